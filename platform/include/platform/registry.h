@@ -1,0 +1,109 @@
+#pragma once
+// The registry: HKLM and HKCU keys with typed values, kept in one SQLite database
+// (registry.db under the system root). Key paths use backslashes ("Software\Ostrel\AC97 Audio")
+// and, like value names, are compared without regard to case; the case of first creation is kept.
+//
+// Every write is its own transaction, so two processes writing different values at once lose
+// neither and a crash never leaves a torn value. Calls block the calling thread for the duration
+// of the database access (waiting up to a few seconds for another writer). Objects are used from
+// one thread at a time. Nothing throws: failures are reported through the results.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class Hive { LocalMachine, CurrentUser };
+
+// Value types keep their registry numbers because tools show and accept them.
+enum class RegType : std::uint32_t { Sz = 1, Binary = 3, Dword = 4 };
+
+enum class RegStatus {
+    Ok,
+    NotFound, // no such key or value
+    MoreData, // the value is longer than the buffer; the buffer is left untouched
+    Failed,   // the database could not be read or written
+};
+
+struct RegValue {
+    std::string name;
+    RegType type = RegType::Binary;
+    std::vector<std::uint8_t> data; // REG_SZ data includes its terminating zero when the writer gave one
+};
+
+class Registry;
+
+// An open key. Closing is the destructor.
+class RegKey {
+public:
+    RegKey(RegKey&&) noexcept;
+    RegKey& operator=(RegKey&&) noexcept;
+    ~RegKey();
+
+    // Reads a value into `buffer`. On Ok, `size` is the value's length and only its first `size`
+    // bytes of `buffer` were written (a shorter value fills only the first bytes). On MoreData,
+    // `size` is the length needed and `buffer` is untouched. `type` receives the stored type on Ok
+    // and MoreData when not null.
+    RegStatus query(std::string_view name, std::span<std::uint8_t> buffer, std::size_t& size,
+                    RegType* type = nullptr) const;
+    // The whole value, whatever its length.
+    std::optional<RegValue> value(std::string_view name) const;
+
+    // Creates or replaces a value.
+    RegStatus set(std::string_view name, RegType type, std::span<const std::uint8_t> data);
+    RegStatus setDword(std::string_view name, std::uint32_t value);
+    // Stores `text` with its terminating zero, as programs that write REG_SZ do.
+    RegStatus setString(std::string_view name, std::string_view text);
+
+    RegStatus removeValue(std::string_view name);
+
+    std::vector<RegValue> values() const;
+    std::vector<std::string> subkeys() const; // names of direct children
+    const std::string& path() const;          // as stored
+    Hive hive() const;
+
+private:
+    friend class Registry;
+    struct Impl;
+    explicit RegKey(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+class Registry {
+public:
+    // Opens (creating if needed) the database at `file`; its folder is created too.
+    explicit Registry(std::filesystem::path file);
+    // The database under the system root: systemRoot() / "registry.db".
+    Registry();
+    ~Registry();
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
+    // False when the database could not be opened; every other call then fails with Failed.
+    bool isOpen() const;
+
+    // Opens a key, creating it and its missing parents. nullopt on a database failure or an
+    // empty/malformed path.
+    std::optional<RegKey> createKey(Hive hive, std::string_view path);
+    // Opens an existing key; nullopt when it does not exist.
+    std::optional<RegKey> openKey(Hive hive, std::string_view path);
+    // Deletes a key with its values and subkeys.
+    RegStatus deleteKey(Hive hive, std::string_view path);
+
+    // Parses "HKLM\..." / "HKEY_LOCAL_MACHINE\..." / "HKCU\..." / "HKEY_CURRENT_USER\...".
+    static bool parseKeyName(std::string_view text, Hive& hive, std::string& path);
+    static std::string hiveName(Hive hive); // "HKLM" or "HKCU"
+
+private:
+    friend class RegKey;
+    struct Db;
+    std::shared_ptr<Db> db_;
+};
+
+} // namespace platform
