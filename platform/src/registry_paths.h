@@ -1,0 +1,20 @@
+#pragma once
+// Key path rules shared by the registry backend and its parser of "HKLM\..." names.
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace platform::registry_paths {
+
+// Longest key name (one path segment) the registry accepts.
+inline constexpr std::size_t maxSegmentLength = 255;
+// Longest value name; longer names are refused rather than stored.
+inline constexpr std::size_t maxValueNameLength = 16383;
+
+// Splits "Software\Ostrel\AC97 Audio" into its segments. nullopt when the path is empty, has an
+// empty segment (leading, trailing or doubled backslash), a segment longer than
+// maxSegmentLength or a NUL character.
+std::optional<std::vector<std::string_view>> split(std::string_view path);
+
+} // namespace platform::registry_paths
