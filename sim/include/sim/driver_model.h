@@ -4,6 +4,7 @@
 // calls with one lock.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -17,6 +18,13 @@ namespace sim {
 class DriverModel {
 public:
     explicit DriverModel(const Machine& machine);
+    ~DriverModel();
+    DriverModel(DriverModel&&) noexcept;
+    DriverModel& operator=(DriverModel&&) noexcept;
+    DriverModel(const DriverModel&) = delete;
+    DriverModel& operator=(const DriverModel&) = delete;
+
+    const Machine& machine() const;
 
     // One kernel-streaming property request on device `device` (index into Machine::devices).
     // `flags` is 1 (read) or 2 (write). `value` is the caller's value buffer: read from on a write,
@@ -35,7 +43,21 @@ public:
 
     // The test control channel: changes made "from outside" (the S/PDIF input locked at a rate,
     // ...). Returns a JSON reply with "ok": true/false and "error" on failure.
+    // Commands (all take "device": index, default 0; see driver_control.cpp for the list):
+    //   {"op":"get-state"}                         -> {"ok":true,"state":<saveState()>,"spdif":[...]}
+    //   {"op":"spdif-status","value":N}            the S/PDIF status word becomes N now
+    //   {"op":"spdif-lock","rate":48000[,"noCopy":true][,"when":"now"|"relock"]}
+    //                                              the input locks at that rate now, or on the
+    //                                              next relock request ("Auto Lock")
+    //   {"op":"spdif-unlock"}                      the input loses its signal
+    //   {"op":"set-property","set":"{GUID}","id":N,"value":N or [bytes]}
+    //   {"op":"get-property","set":"{GUID}","id":N,"size":N} -> {"ok":true,"value":[bytes]}
     nlohmann::json control(const nlohmann::json& command);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
 };
 
 } // namespace sim

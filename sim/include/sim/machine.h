@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/guid.h"
@@ -35,6 +36,8 @@ struct DriverConfig {
     std::int32_t pitchShift = 0;
     std::int32_t eaxEnable = 0;
     std::int32_t agcEnable = 0;
+    std::int32_t eqEnableMask = 0;          // equalizer record value 0 at start (0x3FF = on)
+    std::array<std::int32_t, 10> eqGains{}; // band gains at start, 1/100 dB
 };
 
 struct DeviceDesc {
@@ -45,8 +48,13 @@ struct DeviceDesc {
 
 struct Machine {
     std::string name; // from the file, for messages
+    std::string description;
     std::vector<DeviceDesc> devices;
 };
+
+// The interface class every audio device interface is published under (KSCATEGORY_AUDIO).
+inline const platform::Guid kAudioInterfaceClass =
+    platform::Guid::fromString("{6994AD04-93EF-11D0-A3CC-00A0C9223196}");
 
 struct LoadError {
     std::string file;

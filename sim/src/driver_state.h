@@ -1,0 +1,65 @@
+#pragma once
+// The state behind DriverModel, shared by its source files (requests, persistence, control).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "eax_listener.h"
+#include "sim/driver_model.h"
+#include "sim/machine.h"
+
+namespace sim {
+
+inline constexpr std::size_t kEqValueCount = 30;
+inline constexpr std::uint32_t kEqAllParametersId = 39;
+
+// Equalizer record slots: 0 enable mask, band 0 at 1 (gain) and 2 (frequency), band k >= 1 at
+// 3k (gain), 3k+1 (frequency) and 3k+2 (third value).
+constexpr std::size_t eqGainSlot(std::size_t band)
+{
+    return band == 0 ? 1 : 3 * band;
+}
+constexpr std::size_t eqFrequencySlot(std::size_t band)
+{
+    return band == 0 ? 2 : 3 * band + 1;
+}
+constexpr std::size_t eqThirdSlot(std::size_t band)
+{
+    return 3 * band + 2;
+} // band >= 1
+bool isEqFrequencySlot(std::size_t slot);
+
+// One device's hardware and settings. The persistent part is what a user sets; the S/PDIF
+// input follows the signal and starts from the machine description on every start.
+struct DeviceState {
+    ListenerRecord listener;
+    std::int32_t voiceCancel = 0;
+    std::int32_t pitchShift = 0;
+    std::int32_t eaxEnable = 0;
+    std::int32_t agcEnable = 0;
+    std::uint32_t speakerMask = 0;
+    std::array<std::int32_t, kEqValueCount> equalizer{};
+
+    std::uint32_t spdifStatus = 0;
+    std::optional<std::uint32_t> spdifLockedStatus;
+
+    // The settings a restart keeps (everything above the S/PDIF fields).
+    bool samePersistentState(const DeviceState& other) const;
+};
+
+DeviceState initialState(const DriverConfig& config);
+
+struct DriverModel::Impl {
+    Machine machine;
+    std::vector<DeviceState> devices;
+    bool dirty = false;
+};
+
+// Persistent state as JSON, and its strict reading (nullopt when anything is off).
+nlohmann::json deviceStateToJson(const DeviceDesc& desc, const DeviceState& state);
+std::optional<DeviceState> deviceStateFromJson(const nlohmann::json& object, const DeviceDesc& desc,
+                                               const DeviceState& current);
+
+} // namespace sim
