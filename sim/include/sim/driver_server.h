@@ -1,0 +1,77 @@
+#pragma once
+// The simulated driver's transport: publishes the devices of a machine in a runtime directory
+// (platform/device_node.h), answers their sockets (platform/device_protocol.h) from one
+// DriverModel, and offers the test control channel.
+//
+// One thread, started by start(), serves every connection with a poll loop: many clients at once,
+// each request answered in arrival order on its connection, model calls never concurrent.
+// A malformed, truncated or oversized frame gets an error reply and its connection closed; it
+// never disturbs other clients. The server runs in the daemon (sim/nubrexd_main.cpp) and
+// in-process in tests.
+//
+// Runtime directory contents while running:
+//   nubrexd.lock        flock'ed for the life of the server: one server per directory
+//   devices/<n>.json    device nodes, devices/<n>.sock their sockets (0600)
+//   control.sock        the control channel: one JSON object per line in, one reply line out.
+//                       {"command":"log"} -> {"ok":true,"log":[...]} (see request_log.h),
+//                       {"command":"clear-log"}, {"command":"unpublish"} (the driver went away:
+//                       nodes removed, device connections closed), {"command":"republish"};
+//                       anything else goes to DriverModel::control.
+//
+// Persistence: when a request leaves the model dirty its state is written to the state file at
+// once (atomic replace). A missing state file means fresh hardware; a bad or mismatched one is
+// reported and ignored.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "sim/machine.h"
+#include "sim/request_log.h"
+
+namespace sim {
+
+struct ServerOptions {
+    std::filesystem::path stateFile;      // empty: state is not persisted
+    std::filesystem::path requestLogFile; // empty: the request log stays in memory only
+    // Warnings that do not stop the server (bad state file, failed save). Default: standard error.
+    std::function<void(std::string_view)> report;
+};
+
+class DriverServer {
+public:
+    DriverServer(Machine machine, std::filesystem::path runtimeDir, ServerOptions options = {});
+    ~DriverServer(); // stops
+    DriverServer(const DriverServer&) = delete;
+    DriverServer& operator=(const DriverServer&) = delete;
+
+    // Takes the directory lock, loads the state, publishes the devices and starts serving.
+    // Returns false with error() set when any of that fails (nothing is left published then).
+    bool start();
+    // Stops serving, closes every connection and removes the device nodes, the sockets and
+    // control.sock. Idempotent.
+    void stop();
+    bool running() const;
+    const std::string& error() const;
+
+    // The requests answered so far, oldest first.
+    std::vector<LoggedRequest> requestLog() const;
+    void clearRequestLog();
+
+    // The control channel, in-process: same commands and replies as control.sock. Runs on the
+    // server thread while it is running, so it is ordered with the requests.
+    nlohmann::json control(const nlohmann::json& command);
+
+    const std::filesystem::path& runtimeDir() const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace sim

@@ -1,0 +1,234 @@
+// nubrexd: the simulated audio driver as a program. Publishes the devices of a machine
+// description in the runtime directory and serves them until SIGTERM or SIGINT.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/system.h"
+#include "sim/driver_server.h"
+#include "sim/machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kVersion = "1.0.0";
+constexpr const char* kPidFile = "nubrexd.pid";
+
+constexpr std::string_view kUsage =
+    "usage: nubrexd --machine FILE [--runtime-dir DIR] [--state FILE] [--request-log FILE] [--daemon]\n"
+    "\n"
+    "Simulated AC'97 audio driver: publishes the devices of the machine description FILE and\n"
+    "answers their property requests.\n"
+    "\n"
+    "  --machine FILE      machine description (JSON)\n"
+    "  --runtime-dir DIR   where devices are published (default: $OSTREL_RUNTIME_DIR,\n"
+    "                      $XDG_RUNTIME_DIR/ostrel or /tmp/ostrel-UID)\n"
+    "  --state FILE        persistent driver state (default: <system root>/nubrex-state.json)\n"
+    "  --request-log FILE  append every property request to FILE, one JSON object per line\n"
+    "  --daemon            detach; returns once the devices are published and writes\n"
+    "                      nubrexd.pid in the runtime directory\n"
+    "  --help, --version\n";
+
+struct Options {
+    fs::path machine;
+    fs::path runtimeDir;
+    fs::path stateFile;
+    fs::path requestLog;
+    bool daemon = false;
+};
+
+// nullopt after printing what is wrong; `exitCode` tells how to end for --help/--version.
+std::optional<Options> parseArguments(int argc, char** argv, int& exitCode)
+{
+    Options options;
+    exitCode = 2;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&](fs::path& out) {
+            if (i + 1 >= argc) {
+                std::cerr << "nubrexd: " << arg << " needs a value\n" << kUsage;
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            exitCode = 0;
+            return std::nullopt;
+        }
+        if (arg == "--version") {
+            std::cout << "nubrexd " << kVersion << '\n';
+            exitCode = 0;
+            return std::nullopt;
+        }
+        if (arg == "--daemon") {
+            options.daemon = true;
+        } else if (arg == "--machine") {
+            if (!value(options.machine))
+                return std::nullopt;
+        } else if (arg == "--runtime-dir") {
+            if (!value(options.runtimeDir))
+                return std::nullopt;
+        } else if (arg == "--state") {
+            if (!value(options.stateFile))
+                return std::nullopt;
+        } else if (arg == "--request-log") {
+            if (!value(options.requestLog))
+                return std::nullopt;
+        } else {
+            std::cerr << "nubrexd: unknown argument " << arg << '\n' << kUsage;
+            return std::nullopt;
+        }
+    }
+    if (options.machine.empty()) {
+        std::cerr << "nubrexd: --machine is required\n" << kUsage;
+        return std::nullopt;
+    }
+    if (options.runtimeDir.empty())
+        options.runtimeDir = platform::runtimeDir();
+    if (options.stateFile.empty())
+        options.stateFile = platform::systemRoot() / "nubrex-state.json";
+    // The daemon changes to / once detached.
+    std::error_code ec;
+    for (fs::path* path : {&options.runtimeDir, &options.stateFile, &options.requestLog})
+        if (!path->empty())
+            *path = fs::absolute(*path, ec);
+    return options;
+}
+
+// Splits off the daemon. Returns in the daemon with `ready` the descriptor to report readiness
+// on; the original process never returns: it exits 0 once the daemon reports ready, 1 when the
+// daemon ends without doing so (it has printed why).
+void detach(int& ready)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        std::cerr << "nubrexd: cannot create a pipe: " << std::strerror(errno) << '\n';
+        std::exit(1);
+    }
+    std::cout.flush();
+    pid_t child = ::fork();
+    if (child < 0) {
+        std::cerr << "nubrexd: cannot fork: " << std::strerror(errno) << '\n';
+        std::exit(1);
+    }
+    if (child > 0) {
+        ::close(pipeFds[1]);
+        char byte = 0;
+        ssize_t n;
+        do
+            n = ::read(pipeFds[0], &byte, 1);
+        while (n < 0 && errno == EINTR);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        std::exit(n == 1 ? 0 : 1);
+    }
+    ::close(pipeFds[0]);
+    ::setsid();
+    // The second fork makes sure the daemon can never acquire a controlling terminal.
+    pid_t daemon = ::fork();
+    if (daemon < 0)
+        std::_Exit(1);
+    if (daemon > 0)
+        std::_Exit(0);
+    [[maybe_unused]] int rc = ::chdir("/");
+    int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0)
+        ::dup2(null, STDIN_FILENO);
+    ready = pipeFds[1];
+}
+
+void silenceOutput()
+{
+    int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0)
+        return;
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+}
+
+bool writePidFile(const fs::path& file)
+{
+    fs::path temp = file;
+    temp += ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    std::string text = std::to_string(::getpid()) + "\n";
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::close(fd) == 0 && ok;
+    return ok && ::rename(temp.c_str(), file.c_str()) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int exitCode = 0;
+    auto options = parseArguments(argc, argv, exitCode);
+    if (!options)
+        return exitCode;
+
+    sim::LoadError loadError;
+    auto machine = sim::loadMachine(options->machine, loadError);
+    if (!machine) {
+        std::cerr << loadError.message() << '\n';
+        return 1;
+    }
+
+    int ready = -1;
+    if (options->daemon)
+        detach(ready);
+
+    // Signals are taken by sigwait below; the server thread must never see them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    sim::ServerOptions serverOptions;
+    serverOptions.stateFile = options->stateFile;
+    serverOptions.requestLogFile = options->requestLog;
+    sim::DriverServer server(std::move(*machine), options->runtimeDir, serverOptions);
+    if (!server.start()) {
+        std::cerr << "nubrexd: " << server.error() << '\n';
+        return 1;
+    }
+
+    fs::path pidFile = options->runtimeDir / kPidFile;
+    if (options->daemon) {
+        if (!writePidFile(pidFile)) {
+            std::cerr << "nubrexd: cannot write " << pidFile.string() << '\n';
+            server.stop();
+            return 1;
+        }
+        char byte = 1;
+        [[maybe_unused]] auto n = ::write(ready, &byte, 1);
+        ::close(ready);
+        silenceOutput();
+    } else {
+        std::cout << "nubrexd: serving " << options->machine.string() << " in "
+                  << options->runtimeDir.string() << std::endl;
+    }
+
+    int signal = 0;
+    while (sigwait(&stopSignals, &signal) != 0) {
+    }
+    server.stop();
+    if (options->daemon)
+        ::unlink(pidFile.c_str());
+    return 0;
+}

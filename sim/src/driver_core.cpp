@@ -1,0 +1,157 @@
+#include "driver_core.h"
+
+#include <iostream>
+
+#include "platform/device_node.h"
+#include "platform/devices.h"
+#include "state_file.h"
+
+namespace sim {
+namespace {
+
+namespace wire = platform::wire;
+
+// A state file is a few KiB; anything far larger is not one of ours.
+constexpr std::size_t kMaxStateFileSize = 1024 * 1024;
+
+std::vector<std::uint8_t> statusOnly(std::uint32_t status)
+{
+    return wire::encodeReply(status, {});
+}
+
+} // namespace
+
+DriverCore::DriverCore(const Machine& machine, const ServerOptions& options)
+    : machine_(machine), options_(options), model_(machine)
+{
+    if (!options_.requestLogFile.empty() && !log_.openFile(options_.requestLogFile))
+        report("cannot open the request log " + options_.requestLogFile.string() +
+               "; logging in memory only");
+}
+
+void DriverCore::report(std::string_view message) const
+{
+    if (options_.report)
+        options_.report(message);
+    else
+        std::cerr << "nubrexd: " << message << '\n';
+}
+
+void DriverCore::loadState()
+{
+    if (options_.stateFile.empty())
+        return;
+    std::string error;
+    auto text = readWholeFile(options_.stateFile, kMaxStateFileSize, error);
+    if (!text) {
+        if (!error.empty())
+            report(error + "; starting from the machine description");
+        return;
+    }
+    auto state = nlohmann::json::parse(*text, nullptr, false);
+    std::lock_guard lock(mutex_);
+    bool loaded = false;
+    if (!state.is_discarded()) {
+        try {
+            loaded = model_.loadState(state);
+        } catch (const std::exception&) {
+            loaded = false;
+        }
+    }
+    if (!loaded)
+        report("ignoring the state file " + options_.stateFile.string() +
+               ": it is not a saved state of this machine; starting from the machine description");
+}
+
+std::vector<std::uint8_t> DriverCore::handleDeviceRequest(std::size_t device, std::string& reference,
+                                                          const wire::Request& request)
+{
+    switch (static_cast<wire::Kind>(request.header.kind)) {
+    case wire::Kind::Open:
+        return statusOnly(open(device, reference, request.input));
+    case wire::Kind::DeviceControl:
+        if (request.header.code == platform::kIoctlKsProperty)
+            return property(device, reference, request);
+        return statusOnly(platform::kStatusInvalidDeviceRequest);
+    }
+    // Kinds this driver does not offer (yet): the connection stays usable.
+    return statusOnly(platform::kStatusInvalidDeviceRequest);
+}
+
+std::uint32_t DriverCore::open(std::size_t device, std::string& reference,
+                               std::span<const std::uint8_t> input)
+{
+    std::string_view wanted(reinterpret_cast<const char*>(input.data()), input.size());
+    for (const auto& iface : machine_.devices.at(device).interfaces) {
+        if (platform::sameInterfacePath(iface.reference, wanted)) {
+            reference = iface.reference;
+            return platform::kStatusSuccess;
+        }
+    }
+    return platform::kStatusNotFound;
+}
+
+std::vector<std::uint8_t> DriverCore::property(std::size_t device, const std::string& reference,
+                                               const wire::Request& request)
+{
+    auto ks = wire::KsProperty::decode(request.input);
+    if (!ks || (ks->flags != wire::kKsPropertyGet && ks->flags != wire::kKsPropertySet))
+        return statusOnly(platform::kStatusInvalidParameter);
+
+    std::vector<std::uint8_t> value(request.output.begin(), request.output.end());
+    std::uint32_t returned = 0;
+    std::uint32_t status = 0;
+    {
+        std::lock_guard lock(mutex_);
+        try {
+            status = model_.handleProperty(device, ks->set, ks->id, ks->flags, value, returned);
+        } catch (const std::exception& e) {
+            report(std::string("property request failed inside the driver model: ") + e.what());
+            status = platform::kStatusInvalidDeviceRequest;
+            returned = 0;
+        }
+        persistIfDirty();
+    }
+    returned = std::min<std::uint32_t>(returned, static_cast<std::uint32_t>(value.size()));
+    auto bytes = std::span<const std::uint8_t>(value).first(returned);
+
+    LoggedRequest entry;
+    entry.device = device;
+    entry.interface = reference;
+    entry.set = ks->set;
+    entry.id = ks->id;
+    entry.direction = ks->flags == wire::kKsPropertyGet ? Direction::Get : Direction::Set;
+    entry.size = static_cast<std::uint32_t>(request.output.size());
+    if (entry.direction == Direction::Set)
+        entry.value.assign(request.output.begin(), request.output.end());
+    else
+        entry.value.assign(bytes.begin(), bytes.end());
+    entry.status = status;
+    log_.append(std::move(entry));
+
+    return wire::encodeReply(status, bytes);
+}
+
+nlohmann::json DriverCore::modelControl(const nlohmann::json& command)
+{
+    std::lock_guard lock(mutex_);
+    nlohmann::json reply;
+    try {
+        reply = model_.control(command);
+    } catch (const std::exception& e) {
+        reply = {{"ok", false}, {"error", e.what()}};
+    }
+    persistIfDirty();
+    return reply;
+}
+
+void DriverCore::persistIfDirty()
+{
+    if (!model_.takeDirty() || options_.stateFile.empty())
+        return;
+    std::string error;
+    if (!replaceFileAtomically(options_.stateFile, model_.saveState().dump(2) + "\n", error))
+        report(error);
+}
+
+} // namespace sim

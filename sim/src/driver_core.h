@@ -1,0 +1,55 @@
+#pragma once
+// What the server does with a decoded request: the model, its persistence and the request log,
+// without any sockets. Every call comes from the server thread or, when the server is not
+// running, from its owner; the internal lock only guards against the two overlapping.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/device_protocol.h"
+#include "sim/driver_model.h"
+#include "sim/driver_server.h"
+#include "sim/machine.h"
+#include "sim/request_log.h"
+
+namespace sim {
+
+class DriverCore {
+public:
+    DriverCore(const Machine& machine, const ServerOptions& options);
+
+    // Reads the state file into the model; a bad or mismatched file is reported and ignored.
+    void loadState();
+
+    // The reply (header + bytes) to one device request. `reference` is the connection's
+    // interface, set by an Open request.
+    std::vector<std::uint8_t> handleDeviceRequest(std::size_t device, std::string& reference,
+                                                  const platform::wire::Request& request);
+
+    // Model-level commands of the control channel.
+    nlohmann::json modelControl(const nlohmann::json& command);
+
+    RequestLog& log() { return log_; }
+    void report(std::string_view message) const;
+
+private:
+    std::uint32_t open(std::size_t device, std::string& reference, std::span<const std::uint8_t> input);
+    std::vector<std::uint8_t> property(std::size_t device, const std::string& reference,
+                                       const platform::wire::Request& request);
+    // Writes the model's state when the last call left it dirty. Called with mutex_ held.
+    void persistIfDirty();
+
+    const Machine& machine_;
+    ServerOptions options_;
+    std::mutex mutex_;
+    DriverModel model_;
+    RequestLog log_;
+};
+
+} // namespace sim

@@ -1,0 +1,339 @@
+// The server thread: one poll loop over the listening sockets, the client connections and a wake-up
+// descriptor through which other threads hand it work (stop, in-process control commands).
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <future>
+#include <map>
+#include <thread>
+
+#include "driver_core.h"
+#include "platform/devices.h"
+#include "server_connection.h"
+#include "server_publication.h"
+#include "sim/driver_server.h"
+
+namespace sim {
+
+namespace wire = platform::wire;
+
+class DriverServer::Impl {
+public:
+    Impl(Machine machine, std::filesystem::path runtimeDir, ServerOptions options)
+        : machine_(std::move(machine)), runtimeDir_(std::move(runtimeDir)), core_(machine_, options),
+          publication_(runtimeDir_)
+    {
+    }
+
+    ~Impl() { stop(); }
+
+    bool start();
+    void stop();
+    nlohmann::json control(const nlohmann::json& command);
+
+    Machine machine_;
+    std::filesystem::path runtimeDir_;
+    DriverCore core_;
+    Publication publication_;
+    std::string error_;
+    std::atomic<bool> running_{false};
+
+private:
+    // More than this many clients at once is not a sound card's workload; the rest are refused
+    // so a runaway client cannot exhaust the descriptors.
+    static constexpr std::size_t kMaxConnections = 256;
+
+    void loop();
+    void acceptFrom(int listener, Connection::Role role, std::size_t device);
+    void serve(Connection& connection, short events);
+    void serveFrames(Connection& connection);
+    nlohmann::json handleControl(const nlohmann::json& command);
+    void runTasks();
+    void dropDeviceConnections();
+
+    UniqueFd wake_;
+    std::thread thread_;
+    std::map<int, Connection> connections_;
+    std::mutex tasksMutex_;
+    std::vector<std::function<void()>> tasks_;
+    bool quit_ = false; // guarded by tasksMutex_
+    // Changes whenever listeners or device connections are replaced, so the loop stops using
+    // descriptors it polled before the change.
+    std::uint64_t generation_ = 0;
+};
+
+bool DriverServer::Impl::start()
+{
+    if (running_)
+        return true;
+    error_.clear();
+    if (!publication_.lock(error_))
+        return false;
+    core_.loadState();
+    wake_.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!wake_ || !publication_.publishDevices(machine_, error_) || !publication_.openControl(error_)) {
+        if (error_.empty())
+            error_ = "cannot create the wake-up descriptor";
+        publication_.withdrawDevices();
+        publication_.closeControl();
+        publication_.unlock();
+        return false;
+    }
+    quit_ = false;
+    running_ = true;
+    thread_ = std::thread([this] { loop(); });
+    return true;
+}
+
+void DriverServer::Impl::stop()
+{
+    if (!running_)
+        return;
+    {
+        std::lock_guard lock(tasksMutex_);
+        quit_ = true;
+    }
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wake_.get(), &one, sizeof one);
+    thread_.join();
+    running_ = false;
+    runTasks(); // anything handed over while the loop was ending
+    connections_.clear();
+    publication_.withdrawDevices();
+    publication_.closeControl();
+    publication_.unlock();
+    wake_.reset();
+    std::lock_guard lock(tasksMutex_);
+    quit_ = false;
+}
+
+nlohmann::json DriverServer::Impl::control(const nlohmann::json& command)
+{
+    auto task = std::make_shared<std::packaged_task<nlohmann::json()>>(
+        [this, command] { return handleControl(command); });
+    auto reply = task->get_future();
+    {
+        std::lock_guard lock(tasksMutex_);
+        // Commands handed over before stop() told the loop to quit are run by one or the other.
+        if (quit_)
+            return {{"ok", false}, {"error", "the driver server is stopping"}};
+        if (!running_) {
+            (*task)();
+            return reply.get();
+        }
+        tasks_.push_back([task] { (*task)(); });
+    }
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wake_.get(), &one, sizeof one);
+    return reply.get();
+}
+
+nlohmann::json DriverServer::Impl::handleControl(const nlohmann::json& command)
+{
+    std::string name;
+    if (command.is_object() && command.contains("command") && command["command"].is_string())
+        name = command["command"].get<std::string>();
+    if (name == "log") {
+        nlohmann::json log = nlohmann::json::array();
+        for (const auto& entry : core_.log().entries())
+            log.push_back(toJson(entry));
+        return {{"ok", true}, {"log", log}};
+    }
+    if (name == "clear-log") {
+        core_.log().clear();
+        return {{"ok", true}};
+    }
+    if (name == "unpublish") {
+        ++generation_;
+        dropDeviceConnections();
+        publication_.withdrawDevices();
+        return {{"ok", true}};
+    }
+    if (name == "republish") {
+        ++generation_;
+        std::string error;
+        if (!publication_.devicesPublished() && !publication_.publishDevices(machine_, error))
+            return {{"ok", false}, {"error", error}};
+        return {{"ok", true}};
+    }
+    return core_.modelControl(command);
+}
+
+void DriverServer::Impl::dropDeviceConnections()
+{
+    std::erase_if(connections_,
+                  [](const auto& entry) { return entry.second.role == Connection::Role::Device; });
+}
+
+void DriverServer::Impl::runTasks()
+{
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(tasksMutex_);
+        tasks.swap(tasks_);
+    }
+    for (auto& task : tasks)
+        task();
+}
+
+void DriverServer::Impl::loop()
+{
+    std::vector<pollfd> fds;
+    // What each entry of `fds` after the fixed ones stands for.
+    struct Source {
+        enum { Listener, Client } what;
+        Connection::Role role;
+        std::size_t device;
+    };
+    std::vector<Source> sources;
+    for (;;) {
+        fds.clear();
+        sources.clear();
+        fds.push_back({wake_.get(), POLLIN, 0});
+        fds.push_back({publication_.controlListener(), POLLIN, 0});
+        const auto& listeners = publication_.deviceListeners();
+        for (std::size_t n = 0; n < listeners.size(); ++n) {
+            fds.push_back({listeners[n].get(), POLLIN, 0});
+            sources.push_back({Source::Listener, Connection::Role::Device, n});
+        }
+        for (auto& [fd, connection] : connections_) {
+            fds.push_back({fd, connection.wantsToWrite() ? short(POLLOUT) : short(POLLIN), 0});
+            sources.push_back({Source::Client, connection.role, 0});
+        }
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            core_.report("poll failed; the driver server stops");
+            return;
+        }
+        if (fds[0].revents) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] auto n = ::read(wake_.get(), &count, sizeof count);
+            {
+                std::lock_guard lock(tasksMutex_);
+                if (quit_)
+                    return;
+            }
+            // Tasks may change the listeners and connections; poll again with fresh sets.
+            runTasks();
+            continue;
+        }
+        if (fds[1].revents & POLLIN)
+            acceptFrom(fds[1].fd, Connection::Role::Control, 0);
+        const std::uint64_t generation = generation_;
+        for (std::size_t i = 2; i < fds.size() && generation == generation_; ++i) {
+            if (!fds[i].revents)
+                continue;
+            const Source& source = sources[i - 2];
+            if (source.what == Source::Listener) {
+                acceptFrom(fds[i].fd, source.role, source.device);
+                continue;
+            }
+            auto it = connections_.find(fds[i].fd);
+            if (it == connections_.end())
+                continue;
+            serve(it->second, fds[i].revents);
+            if (it->second.finished())
+                connections_.erase(it);
+        }
+    }
+}
+
+void DriverServer::Impl::acceptFrom(int listener, Connection::Role role, std::size_t device)
+{
+    for (;;) {
+        int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return; // EAGAIN: all taken; anything else: the client gave up already
+        if (connections_.size() >= kMaxConnections) {
+            ::close(fd);
+            continue;
+        }
+        connections_.emplace(fd, Connection(UniqueFd(fd), role, device));
+    }
+}
+
+void DriverServer::Impl::serve(Connection& connection, short events)
+{
+    if (events & POLLOUT) {
+        connection.flush();
+        if (!connection.finished() && !connection.wantsToWrite())
+            serveFrames(connection); // requests that arrived while the reply was pending
+        return;
+    }
+    if (events & (POLLIN | POLLHUP | POLLERR)) {
+        if (!connection.receive())
+            return; // closed or broken; a partial frame goes with it
+        serveFrames(connection);
+    }
+}
+
+void DriverServer::Impl::serveFrames(Connection& connection)
+{
+    if (connection.role == Connection::Role::Device) {
+        connection.serveRequests([this, &connection](const wire::Request& request) {
+            return core_.handleDeviceRequest(connection.device, connection.reference, request);
+        });
+    } else {
+        connection.serveLines([this](const std::string& line) {
+            auto command = nlohmann::json::parse(line, nullptr, false);
+            nlohmann::json reply = command.is_discarded()
+                                       ? nlohmann::json{{"ok", false}, {"error", "not a JSON value"}}
+                                       : handleControl(command);
+            return reply.dump() + "\n";
+        });
+    }
+}
+
+DriverServer::DriverServer(Machine machine, std::filesystem::path runtimeDir, ServerOptions options)
+    : impl_(std::make_unique<Impl>(std::move(machine), std::move(runtimeDir), std::move(options)))
+{
+}
+
+DriverServer::~DriverServer() = default;
+
+bool DriverServer::start()
+{
+    return impl_->start();
+}
+
+void DriverServer::stop()
+{
+    impl_->stop();
+}
+
+bool DriverServer::running() const
+{
+    return impl_->running_;
+}
+
+const std::string& DriverServer::error() const
+{
+    return impl_->error_;
+}
+
+std::vector<LoggedRequest> DriverServer::requestLog() const
+{
+    return impl_->core_.log().entries();
+}
+
+void DriverServer::clearRequestLog()
+{
+    impl_->core_.log().clear();
+}
+
+nlohmann::json DriverServer::control(const nlohmann::json& command)
+{
+    return impl_->control(command);
+}
+
+const std::filesystem::path& DriverServer::runtimeDir() const
+{
+    return impl_->runtimeDir_;
+}
+
+} // namespace sim

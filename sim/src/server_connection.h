@@ -1,0 +1,57 @@
+#pragma once
+// One client connection of the driver server: non-blocking, buffered both ways. Reading stops
+// while a reply is still being sent, so a client that never reads its replies holds at most one
+// reply and one request in memory.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/device_protocol.h"
+#include "unique_fd.h"
+
+namespace sim {
+
+class Connection {
+public:
+    enum class Role { Device, Control };
+
+    // A control line longer than this is refused (the connection is closed after the error reply).
+    static constexpr std::size_t kMaxControlLine = 64 * 1024;
+
+    Connection(UniqueFd fd, Role role, std::size_t device);
+
+    Role role;
+    std::size_t device;    // for Role::Device
+    std::string reference; // interface named by an Open request
+
+    bool wantsToWrite() const { return sent_ < out_.size(); }
+    // The connection is to be dropped: the peer went away, the socket broke, or a fatal error
+    // reply has been sent in full.
+    bool finished() const { return broken_ || (closing_ && !wantsToWrite()); }
+
+    // Reads what the socket has. False when the peer closed or the socket broke.
+    bool receive();
+    // Sends as much of the pending reply as the socket takes.
+    void flush();
+
+    // Answers the complete requests received so far, one at a time, each reply sent before the
+    // next request is looked at. A malformed frame gets an error reply and closes the connection.
+    void
+    serveRequests(const std::function<std::vector<std::uint8_t>(const platform::wire::Request&)>& handler);
+    // Same for newline-terminated control lines; the handler returns the reply line.
+    void serveLines(const std::function<std::string(const std::string&)>& handler);
+
+private:
+    void queue(std::vector<std::uint8_t> bytes);
+
+    UniqueFd fd_;
+    std::vector<std::uint8_t> in_;
+    std::vector<std::uint8_t> out_;
+    std::size_t sent_ = 0;
+    bool closing_ = false;
+    bool broken_ = false;
+};
+
+} // namespace sim
