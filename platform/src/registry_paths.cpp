@@ -19,6 +19,8 @@ std::optional<std::vector<std::string_view>> split(std::string_view path)
         const auto segment = path.substr(0, end);
         if (segment.empty() || segment.size() > maxSegmentLength || segment.find('\0') != segment.npos)
             return std::nullopt;
+        if (segments.size() == maxDepth)
+            return std::nullopt;
         segments.push_back(segment);
         if (end == path.npos)
             break;

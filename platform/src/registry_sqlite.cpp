@@ -300,19 +300,38 @@ struct RegKey::Impl {
 
 std::optional<RegKey> Registry::openKey(Hive hive, std::string_view path)
 {
+    RegStatus status;
+    return openKey(hive, path, status);
+}
+
+std::optional<RegKey> Registry::openKey(Hive hive, std::string_view path, RegStatus& status)
+{
+    status = RegStatus::Failed;
     if (!db_)
         return std::nullopt;
-    // The empty path opens the hive itself, whose subkeys are the top-level keys.
+    status = RegStatus::Ok;
     if (path.empty())
         return RegKey(std::make_unique<RegKey::Impl>(RegKey::Impl{db_, hive, hiveRoot, {}}));
+    status = RegStatus::NotFound;
     const auto segments = registry_paths::split(path);
     if (!segments)
         return std::nullopt;
     std::lock_guard lock(db_->mutex);
+    status = RegStatus::Failed;
     ReadTransaction transaction(db_->handle);
-    FoundKey found;
-    if (!transaction.active() || findKey(db_->handle, hive, *segments, found) != Lookup::Found)
+    if (!transaction.active())
         return std::nullopt;
+    FoundKey found;
+    switch (findKey(db_->handle, hive, *segments, found)) {
+    case Lookup::Missing:
+        status = RegStatus::NotFound;
+        return std::nullopt;
+    case Lookup::Failed:
+        return std::nullopt;
+    case Lookup::Found:
+        break;
+    }
+    status = RegStatus::Ok;
     return RegKey(std::make_unique<RegKey::Impl>(RegKey::Impl{db_, hive, found.id, std::move(found.path)}));
 }
 

@@ -93,6 +93,10 @@ public:
     std::optional<RegKey> createKey(Hive hive, std::string_view path);
     // Opens an existing key; nullopt when it does not exist.
     std::optional<RegKey> openKey(Hive hive, std::string_view path);
+    // The same, telling a missing key (NotFound; also a malformed path) from a database failure
+    // (Failed). The empty path opens the hive itself: its subkeys are the top-level keys, and it
+    // holds no values.
+    std::optional<RegKey> openKey(Hive hive, std::string_view path, RegStatus& status);
     // Deletes a key with its values and subkeys.
     RegStatus deleteKey(Hive hive, std::string_view path);
 
