@@ -28,6 +28,8 @@ using nlohmann::json;
 constexpr std::uint32_t kSpdifLocked = 1u << 30;
 constexpr std::uint32_t kSpdifNoCopy = 1u << 1;
 constexpr int kSpdifRateShift = 24;
+// No property is larger than the equalizer record; this only bounds what a command may ask for.
+constexpr std::size_t kMaxValueBytes = 4096;
 
 json failure(std::string message)
 {
@@ -50,33 +52,48 @@ std::optional<std::uint32_t> rateCode(const json& rate)
     }
 }
 
-std::optional<std::uint32_t> uint32Of(const json& v)
+// A non-negative integer, whether the JSON holds it as signed or unsigned.
+std::optional<std::uint64_t> nonNegative(const json& v)
 {
-    if (!v.is_number_unsigned() || v.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
-        return std::nullopt;
-    return static_cast<std::uint32_t>(v.get<std::uint64_t>());
+    if (v.is_number_unsigned())
+        return v.get<std::uint64_t>();
+    if (v.is_number_integer() && v.get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(v.get<std::int64_t>());
+    return std::nullopt;
 }
 
-// The request's value buffer from "value": an int32 (4 bytes) or an array of bytes.
+std::optional<std::uint32_t> uint32Of(const json& v)
+{
+    auto x = nonNegative(v);
+    if (!x || *x > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*x);
+}
+
+// The request's value buffer from "value": a 32-bit integer (4 bytes, signed or unsigned) or an
+// array of bytes.
 std::optional<std::vector<std::uint8_t>> valueBytes(const json& v)
 {
     std::vector<std::uint8_t> bytes;
     if (v.is_number_integer()) {
-        std::int64_t x = v.get<std::int64_t>();
-        if (v.is_number_unsigned() ? v.get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()
-                                   : x < std::numeric_limits<std::int32_t>::min())
+        std::uint32_t word = 0;
+        if (auto u = uint32Of(v))
+            word = *u;
+        else if (!v.is_number_unsigned() && v.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min())
+            word = static_cast<std::uint32_t>(static_cast<std::int32_t>(v.get<std::int64_t>()));
+        else
             return std::nullopt;
-        auto word = static_cast<std::uint32_t>(x);
         for (int b = 0; b < 4; ++b)
             bytes.push_back(static_cast<std::uint8_t>(word >> (8 * b)));
         return bytes;
     }
-    if (!v.is_array() || v.size() > 4096)
+    if (!v.is_array() || v.size() > kMaxValueBytes)
         return std::nullopt;
     for (const json& b : v) {
-        if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 0xFF)
+        auto x = nonNegative(b);
+        if (!x || *x > 0xFF)
             return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
+        bytes.push_back(static_cast<std::uint8_t>(*x));
     }
     return bytes;
 }
@@ -92,9 +109,10 @@ json DriverModel::control(const json& command)
     std::size_t device = 0;
     if (command.contains("device")) {
         const json& d = command["device"];
-        if (!d.is_number_unsigned() || d.get<std::uint64_t>() >= impl_->devices.size())
+        auto index = nonNegative(d);
+        if (!index || *index >= impl_->devices.size())
             return failure("no such device");
-        device = static_cast<std::size_t>(d.get<std::uint64_t>());
+        device = static_cast<std::size_t>(*index);
     } else if (impl_->devices.empty() && op != "get-state") {
         return failure("this machine has no devices");
     }
@@ -150,7 +168,7 @@ json DriverModel::control(const json& command)
             buffer = std::move(*bytes);
         } else {
             auto size = command.contains("size") ? uint32Of(command["size"]) : std::nullopt;
-            if (!size || *size > 4096)
+            if (!size || *size > kMaxValueBytes)
                 return failure("get-property needs \"size\" (bytes, at most 4096)");
             buffer.resize(*size);
         }

@@ -177,23 +177,29 @@ std::uint32_t handleEqualizer(Request& r)
     if (auto s = sizeStatus(r.value, whole ? 4 * kEqValueCount : 4))
         return s;
     auto& eq = r.device.equalizer;
-    if (!r.write) {
-        std::uint8_t bytes[4 * kEqValueCount];
-        for (std::size_t i = 0; i < kEqValueCount; ++i)
-            store32(std::span(bytes + 4 * i, 4), static_cast<std::uint32_t>(eq[i]));
-        return answerRead(
-            r, std::span<const std::uint8_t>(bytes).subspan(whole ? 0 : 4 * r.id, whole ? sizeof bytes : 4));
-    }
-    // The band centres are the hardware's: a record write keeps them, a write of one alone is refused.
     if (whole) {
+        if (!r.write) {
+            std::uint8_t bytes[4 * kEqValueCount];
+            for (std::size_t i = 0; i < kEqValueCount; ++i)
+                store32(std::span(bytes + 4 * i, 4), static_cast<std::uint32_t>(eq[i]));
+            return answerRead(r, bytes);
+        }
+        // The band centres are the hardware's: a record write keeps them.
         for (std::size_t i = 0; i < kEqValueCount; ++i)
             if (!isEqFrequencySlot(i))
                 eq[i] = static_cast<std::int32_t>(load32(r.value.subspan(4 * i, 4)));
         return kStatusSuccess;
     }
-    if (isEqFrequencySlot(r.id))
-        return kStatusInvalidParameter;
-    eq[r.id] = static_cast<std::int32_t>(load32(r.value));
+    const EqIdSlot slot = eqSlotForId(r.id);
+    std::int32_t& target = slot.inRecord ? eq[slot.index] : r.device.equalizerExtra[slot.index];
+    if (!r.write) {
+        std::uint8_t word[4];
+        store32(word, static_cast<std::uint32_t>(target));
+        return answerRead(r, word);
+    }
+    if (slot.inRecord && isEqFrequencySlot(slot.index))
+        return kStatusInvalidParameter; // a band centre cannot be moved
+    target = static_cast<std::int32_t>(load32(r.value));
     return kStatusSuccess;
 }
 
@@ -215,6 +221,19 @@ const SetEntry kSets[] = {
 
 } // namespace
 
+EqIdSlot eqSlotForId(std::uint32_t id)
+{
+    if (id == 0)
+        return {true, 0};
+    const std::size_t band = id / 4;
+    const std::size_t part = id % 4;
+    if (band == 0) // ids 1, 2 are gain and frequency, 3 the value outside the record
+        return part == 3 ? EqIdSlot{false, 0} : EqIdSlot{true, part};
+    if (part == 3)
+        return {false, band};
+    return {true, 3 * band + part};
+}
+
 bool isEqFrequencySlot(std::size_t slot)
 {
     return slot == 2 || (slot >= 4 && slot < kEqValueCount && (slot - 4) % 3 == 0);
@@ -224,7 +243,7 @@ bool DeviceState::samePersistentState(const DeviceState& o) const
 {
     return listener == o.listener && voiceCancel == o.voiceCancel && pitchShift == o.pitchShift &&
            eaxEnable == o.eaxEnable && agcEnable == o.agcEnable && speakerMask == o.speakerMask &&
-           equalizer == o.equalizer;
+           equalizer == o.equalizer && equalizerExtra == o.equalizerExtra;
 }
 
 DeviceState initialState(const DriverConfig& config)

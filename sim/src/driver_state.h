@@ -31,6 +31,18 @@ constexpr std::size_t eqThirdSlot(std::size_t band)
 } // band >= 1
 bool isEqFrequencySlot(std::size_t slot);
 
+// The single-value ids number four values per band: id 0 is the enable mask, band 0 has ids 1
+// (gain), 2 (frequency) and 3, band k >= 1 ids 4k (gain), 4k+1 (frequency), 4k+2 (third value)
+// and 4k+3, band 9 ends at 38. So band k's gain id is 4k (1 for band 0) while its record slot is
+// 3k. The fourth value of a band (ids 3, 7, ..., 35) has no place in the record and is kept
+// beside it.
+inline constexpr std::size_t kEqExtraCount = 9;
+struct EqIdSlot {
+    bool inRecord; // true: `index` is a record slot; false: an index into the extra values
+    std::size_t index;
+};
+EqIdSlot eqSlotForId(std::uint32_t id); // id 0..38
+
 // One device's hardware and settings. The persistent part is what a user sets; the S/PDIF
 // input follows the signal and starts from the machine description on every start.
 struct DeviceState {
@@ -41,6 +53,7 @@ struct DeviceState {
     std::int32_t agcEnable = 0;
     std::uint32_t speakerMask = 0;
     std::array<std::int32_t, kEqValueCount> equalizer{};
+    std::array<std::int32_t, kEqExtraCount> equalizerExtra{};
 
     std::uint32_t spdifStatus = 0;
     std::optional<std::uint32_t> spdifLockedStatus;

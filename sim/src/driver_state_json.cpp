@@ -2,10 +2,11 @@
 // {"format": "nubrexd-state", "version": 1,
 //  "devices": [{"instanceId": "...", "listener": {14 fields}, "voiceCancel": 0, "pitchShift": 0,
 //               "eaxEnable": 0, "agcEnable": 0, "speakerMask": 63,
-//               "equalizer": {"enableMask": 0, "gains": [10], "thirdValues": [9]}}]}
+//               "equalizer": {"enableMask": 0, "gains": [10], "thirdValues": [9], "fourthValues": [9]}}]}
 // The band frequencies and the S/PDIF input are the hardware's and are not stored. Reading is
 // strict: a file that does not match this machine exactly is refused as a whole.
 
+#include <algorithm>
 #include <limits>
 
 #include "driver_state.h"
@@ -89,7 +90,11 @@ json deviceStateToJson(const DeviceDesc& desc, const DeviceState& s)
                 {"eaxEnable", s.eaxEnable},
                 {"agcEnable", s.agcEnable},
                 {"speakerMask", s.speakerMask},
-                {"equalizer", {{"enableMask", s.equalizer[0]}, {"gains", gains}, {"thirdValues", third}}}};
+                {"equalizer",
+                 {{"enableMask", s.equalizer[0]},
+                  {"gains", gains},
+                  {"thirdValues", third},
+                  {"fourthValues", s.equalizerExtra}}}};
 }
 
 std::optional<DeviceState> deviceStateFromJson(const json& o, const DeviceDesc& desc,
@@ -110,11 +115,12 @@ std::optional<DeviceState> deviceStateFromJson(const json& o, const DeviceDesc& 
     if (!listener || !voiceCancel || !pitchShift || !eaxEnable || !agcEnable || !speakerMask)
         return std::nullopt;
     const json& eq = o["equalizer"];
-    if (!hasOnlyKeys(eq, {"enableMask", "gains", "thirdValues"}))
+    if (!hasOnlyKeys(eq, {"enableMask", "gains", "thirdValues", "fourthValues"}))
         return std::nullopt;
     auto enableMask = int32Member(eq, "enableMask");
-    std::vector<std::int32_t> gains, third;
-    if (!enableMask || !int32Array(eq["gains"], 10, gains) || !int32Array(eq["thirdValues"], 9, third))
+    std::vector<std::int32_t> gains, third, fourth;
+    if (!enableMask || !int32Array(eq["gains"], 10, gains) || !int32Array(eq["thirdValues"], 9, third) ||
+        !int32Array(eq["fourthValues"], kEqExtraCount, fourth))
         return std::nullopt;
 
     s.listener = *listener;
@@ -129,6 +135,7 @@ std::optional<DeviceState> deviceStateFromJson(const json& o, const DeviceDesc& 
         if (band > 0)
             s.equalizer[eqThirdSlot(band)] = third[band - 1];
     }
+    std::copy(fourth.begin(), fourth.end(), s.equalizerExtra.begin());
     return s;
 }
 

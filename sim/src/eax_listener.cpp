@@ -40,7 +40,7 @@ std::uint32_t fieldBits(const ListenerRecord& r, const Member& m)
 {
     return std::visit(
         [&](auto member) -> std::uint32_t {
-            using T = std::remove_reference_t<decltype(r.*member)>;
+            using T = std::remove_cvref_t<decltype(r.*member)>;
             if constexpr (std::is_same_v<T, float>)
                 return std::bit_cast<std::uint32_t>(r.*member);
             else
@@ -53,7 +53,7 @@ void setFieldBits(ListenerRecord& r, const Member& m, std::uint32_t bits)
 {
     std::visit(
         [&](auto member) {
-            using T = std::remove_reference_t<decltype(r.*member)>;
+            using T = std::remove_cvref_t<decltype(r.*member)>;
             if constexpr (std::is_same_v<T, float>)
                 r.*member = std::bit_cast<float>(bits);
             else
@@ -156,7 +156,7 @@ std::optional<ListenerRecord> listenerFromJson(const nlohmann::json& object)
             return std::nullopt;
         bool ok = std::visit(
             [&](auto member) {
-                using T = std::remove_reference_t<decltype(r.*member)>;
+                using T = std::remove_cvref_t<decltype(r.*member)>;
                 if constexpr (std::is_same_v<T, float>) {
                     double d = it->template get<double>();
                     if (!std::isfinite(d) || std::fabs(d) > 3.0e38)

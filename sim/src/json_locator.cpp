@@ -114,8 +114,10 @@ JsonLocator::JsonLocator(std::string_view text)
                 std::string key = readString(text, pos, line);
                 Frame& parent = stack.back();
                 std::string p = parent.pointer + "/" + pointerToken(key);
-                if (!parent.keys.insert(key).second && !duplicate_)
+                if (!parent.keys.insert(key).second && !duplicate_) {
                     duplicate_ = p;
+                    duplicateLine_ = startLine;
+                }
                 lines_.emplace(p, startLine);
                 pendingMember = p;
             } else {

@@ -21,10 +21,12 @@ public:
     // The first member name that occurs twice in one object, with its pointer, if any. JSON
     // parsers keep only one of them silently, which hides mistakes in hand-written files.
     const std::optional<std::string>& duplicateKey() const { return duplicate_; }
+    int duplicateLine() const { return duplicateLine_; } // line of its second occurrence
 
 private:
     std::map<std::string, int> lines_;
     std::optional<std::string> duplicate_;
+    int duplicateLine_ = 0;
 };
 
 // 1-based line of a byte offset in `text`.

@@ -339,7 +339,13 @@ std::optional<Machine> parseMachine(std::string_view text, const std::string& fi
         document = json::parse(text.begin(), text.end());
     } catch (const json::parse_error& e) {
         // e.byte is 1-based and points just past the offending character.
-        error.line = lineAtOffset(text, e.byte > 0 ? e.byte - 1 : 0);
+        // A text that ends too early is reported at its last written line, not the empty one after it.
+        std::size_t offset = e.byte > 0 ? e.byte - 1 : 0;
+        if (offset >= text.size()) {
+            auto last = text.find_last_not_of(" \t\r\n");
+            offset = last == std::string_view::npos ? 0 : last;
+        }
+        error.line = lineAtOffset(text, offset);
         std::string what = e.what();
         auto colon = what.find("syntax error");
         error.reason = colon == std::string::npos ? what : what.substr(colon);
@@ -351,7 +357,7 @@ std::optional<Machine> parseMachine(std::string_view text, const std::string& fi
 
     JsonLocator locator(text);
     if (const auto& dup = locator.duplicateKey()) {
-        error.line = locator.lineOf(*dup);
+        error.line = locator.duplicateLine();
         error.reason = readablePath(*dup) + ": key given twice";
         return std::nullopt;
     }
