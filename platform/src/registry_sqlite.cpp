@@ -236,22 +236,27 @@ bool prepareDatabase(sqlite3* db)
             rc = exec(db, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON");
         if (rc == SQLITE_OK) {
             WriteTransaction transaction(db);
+            std::int64_t found = -1;
             if (transaction.active()) {
                 Statement version(db, "PRAGMA user_version");
                 rc = version.step();
-                if (rc == SQLITE_ROW) {
-                    const auto found = version.integer(0);
-                    // A database written by a newer format is left alone rather than reinterpreted.
-                    if (found != 0 && found != schemaVersion)
-                        return false;
-                    rc = exec(db, schemaSql);
-                    if (rc == SQLITE_OK && found == 0)
-                        rc = exec(db, "PRAGMA user_version=1");
-                    if (rc == SQLITE_OK && transaction.commit())
-                        return true;
-                }
+                if (rc == SQLITE_ROW)
+                    found = version.integer(0);
             } else {
                 rc = sqlite3_errcode(db);
+            }
+            if (found >= 0) {
+                // A database of another format is left alone rather than reinterpreted.
+                if (found != 0 && found != schemaVersion)
+                    return false;
+                rc = exec(db, schemaSql);
+                if (rc == SQLITE_OK && found == 0)
+                    rc = exec(db, "PRAGMA user_version=1");
+                if (rc == SQLITE_OK) {
+                    if (transaction.commit())
+                        return true;
+                    rc = sqlite3_errcode(db);
+                }
             }
         }
         if (!isBusy(rc) || Clock::now() >= deadline)

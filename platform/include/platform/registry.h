@@ -91,7 +91,7 @@ public:
     // Opens a key, creating it and its missing parents. nullopt on a database failure or an
     // empty/malformed path.
     std::optional<RegKey> createKey(Hive hive, std::string_view path);
-    // Opens an existing key; nullopt when it does not exist.
+    // Opens an existing key; nullopt when it does not exist (or the database failed).
     std::optional<RegKey> openKey(Hive hive, std::string_view path);
     // The same, telling a missing key (NotFound; also a malformed path) from a database failure
     // (Failed). The empty path opens the hive itself: its subkeys are the top-level keys, and it
