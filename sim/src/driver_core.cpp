@@ -27,10 +27,20 @@ DriverCore::DriverCore(const Machine& machine, const ServerOptions& options)
     if (!options_.requestLogFile.empty() && !log_.openFile(options_.requestLogFile))
         report("cannot open the request log " + options_.requestLogFile.string() +
                "; logging in memory only");
+    if (!options_.stateFile.empty())
+        stateWriter_ = std::make_unique<StateWriter>(options_.stateFile,
+                                                     [this](std::string_view message) { report(message); });
 }
 
-void DriverCore::report(std::string_view message) const
+void DriverCore::flushState()
 {
+    if (stateWriter_)
+        stateWriter_->flush();
+}
+
+void DriverCore::report(std::string_view message)
+{
+    std::lock_guard lock(reportMutex_);
     if (options_.report)
         options_.report(message);
     else
@@ -147,11 +157,8 @@ nlohmann::json DriverCore::modelControl(const nlohmann::json& command)
 
 void DriverCore::persistIfDirty()
 {
-    if (!model_.takeDirty() || options_.stateFile.empty())
-        return;
-    std::string error;
-    if (!replaceFileAtomically(options_.stateFile, model_.saveState().dump(2) + "\n", error))
-        report(error);
+    if (model_.takeDirty() && stateWriter_)
+        stateWriter_->submit(model_.saveState().dump(2) + "\n");
 }
 
 } // namespace sim

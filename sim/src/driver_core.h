@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "sim/driver_server.h"
 #include "sim/machine.h"
 #include "sim/request_log.h"
+#include "state_writer.h"
 
 namespace sim {
 
@@ -35,8 +37,12 @@ public:
     // Model-level commands of the control channel.
     nlohmann::json modelControl(const nlohmann::json& command);
 
+    // Returns once every state change so far is on disk.
+    void flushState();
+
     RequestLog& log() { return log_; }
-    void report(std::string_view message) const;
+    // Thread-safe: the state writer reports from its own thread.
+    void report(std::string_view message);
 
 private:
     std::uint32_t open(std::size_t device, std::string& reference, std::span<const std::uint8_t> input);
@@ -48,8 +54,10 @@ private:
     const Machine& machine_;
     ServerOptions options_;
     std::mutex mutex_;
+    std::mutex reportMutex_;
     DriverModel model_;
     RequestLog log_;
+    std::unique_ptr<StateWriter> stateWriter_; // null when state is not persisted
 };
 
 } // namespace sim

@@ -103,6 +103,7 @@ void DriverServer::Impl::stop()
     running_ = false;
     runTasks(); // anything handed over while the loop was ending
     connections_.clear();
+    core_.flushState();
     publication_.withdrawDevices();
     publication_.closeControl();
     publication_.unlock();
@@ -135,8 +136,8 @@ nlohmann::json DriverServer::Impl::control(const nlohmann::json& command)
 nlohmann::json DriverServer::Impl::handleControl(const nlohmann::json& command)
 {
     std::string name;
-    if (command.is_object() && command.contains("command") && command["command"].is_string())
-        name = command["command"].get<std::string>();
+    if (command.is_object() && command.contains("op") && command["op"].is_string())
+        name = command["op"].get<std::string>();
     if (name == "log") {
         nlohmann::json log = nlohmann::json::array();
         for (const auto& entry : core_.log().entries())

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/device_protocol.h"
+#include "sim/driver_server.h"
 #include "unique_fd.h"
 
 namespace sim {
@@ -17,8 +18,7 @@ class Connection {
 public:
     enum class Role { Device, Control };
 
-    // A control line longer than this is refused (the connection is closed after the error reply).
-    static constexpr std::size_t kMaxControlLine = 64 * 1024;
+    static constexpr std::size_t kMaxControlLine = DriverServer::kMaxControlLine;
 
     Connection(UniqueFd fd, Role role, std::size_t device);
 

@@ -13,9 +13,9 @@
 //   nubrexd.lock        flock'ed for the life of the server: one server per directory
 //   devices/<n>.json    device nodes, devices/<n>.sock their sockets (0600)
 //   control.sock        the control channel: one JSON object per line in, one reply line out.
-//                       {"command":"log"} -> {"ok":true,"log":[...]} (see request_log.h),
-//                       {"command":"clear-log"}, {"command":"unpublish"} (the driver went away:
-//                       nodes removed, device connections closed), {"command":"republish"};
+//                       {"op":"log"} -> {"ok":true,"log":[...]} (see request_log.h),
+//                       {"op":"clear-log"}, {"op":"unpublish"} (the driver went away:
+//                       nodes removed, device connections closed), {"op":"republish"};
 //                       anything else goes to DriverModel::control.
 //
 // Persistence: when a request leaves the model dirty its state is written to the state file at
@@ -45,6 +45,9 @@ struct ServerOptions {
 
 class DriverServer {
 public:
+    // A control line longer than this is refused and its connection closed.
+    static constexpr std::size_t kMaxControlLine = 64 * 1024;
+
     DriverServer(Machine machine, std::filesystem::path runtimeDir, ServerOptions options = {});
     ~DriverServer(); // stops
     DriverServer(const DriverServer&) = delete;

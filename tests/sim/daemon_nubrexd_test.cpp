@@ -1,0 +1,196 @@
+// The nubrexd program: start-up as a daemon that is usable as soon as it returns, one instance
+// per runtime directory, a clean end on SIGTERM, and refusal of a bad machine description.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "transport_support.h"
+
+namespace {
+
+using namespace transporttest;
+
+fs::path nubrexd()
+{
+    return fs::path(OSTREL_BIN_DIR) / "nubrexd";
+}
+
+fs::path defaultMachine()
+{
+    return modeltest::machinesDir() / "default.json";
+}
+
+struct Spawned {
+    pid_t pid = -1;
+    int output = -1; // read end of the child's stdout and stderr
+};
+
+Spawned spawn(const std::vector<std::string>& args)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return {};
+    std::vector<char*> argv;
+    std::string program = nubrexd().string();
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (auto& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::dup2(pipeFds[1], STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    return {pid, pipeFds[0]};
+}
+
+// Everything the child and whatever it left behind wrote, until they all closed the pipe.
+std::string readAll(int fd)
+{
+    std::string text;
+    char buffer[512];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+struct Finished {
+    int exitCode = -1;
+    std::string output;
+};
+
+Finished run(const std::vector<std::string>& args)
+{
+    Spawned child = spawn(args);
+    EXPECT_GT(child.pid, 0);
+    Finished result;
+    result.output = readAll(child.output);
+    int status = 0;
+    ::waitpid(child.pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::vector<std::string> daemonArgs()
+{
+    return {"--machine", defaultMachine().string(), "--runtime-dir", testsupport::sandbox().runtime.string(),
+            "--state",   stateFile().string(),      "--daemon"};
+}
+
+pid_t readPidFile()
+{
+    std::ifstream in(testsupport::sandbox().runtime / "nubrexd.pid");
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+}
+
+// Waits for a process that is not our child to end: its pidfd becomes readable when it exits.
+bool waitForExit(pid_t pid)
+{
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0)
+        return errno == ESRCH; // already gone
+    pollfd fd{pidfd, POLLIN, 0};
+    int ready = ::poll(&fd, 1, 10000); // a bound for a broken daemon, not a wait for time to pass
+    ::close(pidfd);
+    return ready == 1;
+}
+
+TEST(DaemonNubrexd, IsUsableWhenItReturnsRefusesASecondInstanceAndCleansUpOnSigterm)
+{
+    auto started = run(daemonArgs());
+    ASSERT_EQ(started.exitCode, 0) << started.output;
+    pid_t pid = readPidFile();
+    ASSERT_GT(pid, 0);
+
+    Client client;
+    EXPECT_EQ(client.devices->presentDevices(sim::kAudioInterfaceClass)->deviceCount(), 1u);
+    EXPECT_EQ(client.write32(sim::kSetKaraoke, 1, 3), platform::kStatusSuccess);
+    EXPECT_EQ(client.read32(sim::kSetKaraoke, 1), 3);
+
+    auto second = run(daemonArgs());
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.output.find("already running"), std::string::npos) << second.output;
+    EXPECT_EQ(readPidFile(), pid) << "the second instance must not touch the first one's pid file";
+    EXPECT_EQ(client.read32(sim::kSetKaraoke, 1), 3);
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(waitForExit(pid));
+    const fs::path& runtime = testsupport::sandbox().runtime;
+    EXPECT_FALSE(fs::exists(runtime / "nubrexd.pid"));
+    EXPECT_FALSE(fs::exists(runtime / "control.sock"));
+    EXPECT_TRUE(fs::is_empty(runtime / "devices"));
+    EXPECT_FALSE(client.devices->open(kWavePath));
+
+    // The state written while it ran is there for the next start.
+    ASSERT_EQ(run(daemonArgs()).exitCode, 0);
+    EXPECT_EQ(client.read32(sim::kSetKaraoke, 1), 3);
+    pid = readPidFile();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(waitForExit(pid));
+}
+
+TEST(DaemonNubrexd, InTheForegroundStopsCleanlyOnSigint)
+{
+    Spawned child = spawn({"--machine", defaultMachine().string(), "--runtime-dir",
+                           testsupport::sandbox().runtime.string(), "--state", stateFile().string()});
+    ASSERT_GT(child.pid, 0);
+    // The first line it prints says it is serving.
+    std::string line;
+    char c;
+    while (::read(child.output, &c, 1) == 1 && c != '\n')
+        line.push_back(c);
+    EXPECT_NE(line.find("serving"), std::string::npos) << line;
+    Client client;
+    EXPECT_EQ(client.read32(sim::kSetKaraoke, 0), 0);
+
+    ASSERT_EQ(::kill(child.pid, SIGINT), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    readAll(child.output);
+    EXPECT_FALSE(fs::exists(testsupport::sandbox().runtime / "devices" / "0.json"));
+}
+
+TEST(DaemonNubrexd, RefusesABadMachineDescriptionAndBadArguments)
+{
+    fs::path bad = testsupport::fixture("sim/machine-syntax-missing-comma.json");
+    sim::LoadError expected;
+    ASSERT_FALSE(sim::loadMachine(bad, expected));
+
+    auto refused = run(
+        {"--machine", bad.string(), "--runtime-dir", testsupport::sandbox().runtime.string(), "--daemon"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.output, expected.message() + "\n");
+    EXPECT_FALSE(fs::exists(testsupport::sandbox().runtime / "devices"));
+
+    EXPECT_EQ(run({"--runtime-dir", "x"}).exitCode, 2);
+    EXPECT_EQ(run({"--machine"}).exitCode, 2);
+    EXPECT_EQ(run({"--machine", defaultMachine().string(), "--bogus"}).exitCode, 2);
+    auto help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("usage: nubrexd --machine FILE"), std::string::npos);
+    auto version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output.rfind("nubrexd ", 0), 0u);
+}
+
+} // namespace
