@@ -25,7 +25,8 @@
 //         "listenerReadFails": false,                // reads of the EAX listener set fail
 //         "initialEnvironment": 0,                   // preset 0..25 in the listener at start
 //         "voiceCancel": 0, "pitchShift": 0, "eaxEnable": 0, "agcEnable": 0
-//       }
+//       },
+//       "mixer": {...}                           // the device's mixer, see sim/mixer_topology.h
 //     }
 //   ]
 // }
@@ -294,6 +295,13 @@ const std::pair<std::string_view, MemberReader<DeviceDesc>> kDeviceMembers[] = {
      }},
     {"driver", [](const json& v, const std::string& p,
                   DeviceDesc& d) { readMembers(v, p, "driver", kDriverMembers, d.driver); }},
+    {"mixer",
+     [](const json& v, const std::string& p, DeviceDesc& d) {
+         MixerDescRefusal refusal;
+         d.mixer = readMixerDesc(v, p, refusal);
+         if (!d.mixer)
+             refuse(refusal.pointer, refusal.reason);
+     }},
 };
 
 const std::pair<std::string_view, MemberReader<Machine>> kMachineMembers[] = {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/guid.h"
+#include "sim/mixer_topology.h"
 
 namespace sim {
 
@@ -44,6 +45,7 @@ struct DeviceDesc {
     std::string instanceId; // "PCI\VEN_8086&DEV_2415&SUBSYS_00000000&REV_01\3&13C0B0C5&0&FD"
     std::vector<InterfaceDesc> interfaces;
     DriverConfig driver;
+    std::optional<MixerDesc> mixer; // the device's mixer, if it has one
 };
 
 struct Machine {
