@@ -22,7 +22,7 @@ std::vector<std::uint8_t> statusOnly(std::uint32_t status)
 } // namespace
 
 DriverCore::DriverCore(const Machine& machine, const ServerOptions& options)
-    : machine_(machine), options_(options), model_(machine)
+    : machine_(machine), options_(options), model_(machine), mixer_(machine)
 {
     if (!options_.requestLogFile.empty() && !log_.openFile(options_.requestLogFile))
         report("cannot open the request log " + options_.requestLogFile.string() +
@@ -61,6 +61,11 @@ void DriverCore::loadState()
     auto state = nlohmann::json::parse(*text, nullptr, false);
     std::lock_guard lock(mutex_);
     bool loaded = false;
+    nlohmann::json mixers;
+    if (state.is_object() && state.contains("mixers")) {
+        mixers = std::move(state["mixers"]);
+        state.erase("mixers");
+    }
     if (!state.is_discarded()) {
         try {
             loaded = model_.loadState(state);
@@ -68,6 +73,10 @@ void DriverCore::loadState()
             loaded = false;
         }
     }
+    // Mixer values are restored only with the rest of the state they were saved with.
+    if (loaded && !mixer_.empty() && !mixers.is_null() && !mixer_.loadState(mixers))
+        report("ignoring the mixer values in " + options_.stateFile.string() +
+               ": they do not fit this machine's mixers");
     if (!loaded)
         report("ignoring the state file " + options_.stateFile.string() +
                ": it is not a saved state of this machine; starting from the machine description");
@@ -142,12 +151,33 @@ std::vector<std::uint8_t> DriverCore::property(std::size_t device, const std::st
     return wire::encodeReply(status, bytes);
 }
 
+std::vector<std::uint8_t> DriverCore::handleMixerRequest(std::size_t device, MixerSession& session,
+                                                         const wire::Request& request)
+{
+    std::lock_guard lock(mutex_);
+    auto reply = mixerService_.handle(device, session, request, mixerChanges_);
+    persistIfDirty();
+    return reply;
+}
+
+std::vector<MixerChange> DriverCore::takeMixerChanges()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(mixerChanges_, {});
+}
+
 nlohmann::json DriverCore::modelControl(const nlohmann::json& command)
 {
     std::lock_guard lock(mutex_);
     nlohmann::json reply;
     try {
-        reply = model_.control(command);
+        const std::string op = command.is_object() && command.contains("op") && command["op"].is_string()
+                                   ? command["op"].get<std::string>()
+                                   : std::string();
+        if (op.starts_with("mixer-"))
+            reply = mixer_.control(command, mixerChanges_);
+        else
+            reply = model_.control(command);
     } catch (const std::exception& e) {
         reply = {{"ok", false}, {"error", e.what()}};
     }
@@ -157,8 +187,14 @@ nlohmann::json DriverCore::modelControl(const nlohmann::json& command)
 
 void DriverCore::persistIfDirty()
 {
-    if (model_.takeDirty() && stateWriter_)
-        stateWriter_->submit(model_.saveState().dump(2) + "\n");
+    const bool modelDirty = model_.takeDirty();
+    const bool mixerDirty = mixer_.takeDirty();
+    if (!(modelDirty || mixerDirty) || !stateWriter_)
+        return;
+    nlohmann::json state = model_.saveState();
+    if (!mixer_.empty())
+        state["mixers"] = mixer_.saveState();
+    stateWriter_->submit(state.dump(2) + "\n");
 }
 
 } // namespace sim

@@ -13,10 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "mixer_service.h"
 #include "platform/device_protocol.h"
 #include "sim/driver_model.h"
 #include "sim/driver_server.h"
 #include "sim/machine.h"
+#include "sim/mixer_model.h"
 #include "sim/request_log.h"
 #include "state_writer.h"
 
@@ -34,7 +36,14 @@ public:
     std::vector<std::uint8_t> handleDeviceRequest(std::size_t device, std::string& reference,
                                                   const platform::wire::Request& request);
 
-    // Model-level commands of the control channel.
+    // The reply to one mixer request (platform/mixer_protocol.h) on a connection whose mixer
+    // session is `session`.
+    std::vector<std::uint8_t> handleMixerRequest(std::size_t device, MixerSession& session,
+                                                 const platform::wire::Request& request);
+    // The mixer controls whose values changed since the last call, for the server to notify.
+    std::vector<MixerChange> takeMixerChanges();
+
+    // Model-level commands of the control channel ("mixer-..." ones go to the mixer model).
     nlohmann::json modelControl(const nlohmann::json& command);
 
     // Returns once every state change so far is on disk.
@@ -56,6 +65,9 @@ private:
     std::mutex mutex_;
     std::mutex reportMutex_;
     DriverModel model_;
+    MixerModel mixer_; // its values are saved in the state file beside the model's, as "mixers"
+    MixerService mixerService_{mixer_};
+    std::vector<MixerChange> mixerChanges_;
     RequestLog log_;
     std::unique_ptr<StateWriter> stateWriter_; // null when state is not persisted
 };

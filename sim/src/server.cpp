@@ -13,6 +13,7 @@
 
 #include "driver_core.h"
 #include "platform/devices.h"
+#include "platform/mixer_protocol.h"
 #include "server_connection.h"
 #include "server_publication.h"
 #include "sim/driver_server.h"
@@ -54,6 +55,9 @@ private:
     nlohmann::json handleControl(const nlohmann::json& command);
     void runTasks();
     void dropDeviceConnections();
+    // Pushes an event for every mixer control changed since the last call to each connection
+    // subscribed to that device's mixer.
+    void notifyMixerChanges();
 
     UniqueFd wake_;
     std::thread thread_;
@@ -161,7 +165,22 @@ nlohmann::json DriverServer::Impl::handleControl(const nlohmann::json& command)
             return {{"ok", false}, {"error", error}};
         return {{"ok", true}};
     }
-    return core_.modelControl(command);
+    auto reply = core_.modelControl(command);
+    notifyMixerChanges();
+    return reply;
+}
+
+void DriverServer::Impl::notifyMixerChanges()
+{
+    for (const MixerChange& change : core_.takeMixerChanges()) {
+        for (auto& [fd, connection] : connections_) {
+            if (connection.role != Connection::Role::Device || !connection.mixer.events ||
+                connection.device != change.device)
+                continue;
+            connection.pushEvent(
+                platform::mixer_wire::encodeEvent({connection.mixer.handle, change.controlId}));
+        }
+    }
 }
 
 void DriverServer::Impl::dropDeviceConnections()
@@ -194,6 +213,8 @@ void DriverServer::Impl::loop()
     for (;;) {
         fds.clear();
         sources.clear();
+        // Event streams can end while another connection is being served.
+        std::erase_if(connections_, [](const auto& entry) { return entry.second.finished(); });
         fds.push_back({wake_.get(), POLLIN, 0});
         fds.push_back({publication_.controlListener(), POLLIN, 0});
         const auto& listeners = publication_.deviceListeners();
@@ -277,8 +298,11 @@ void DriverServer::Impl::serveFrames(Connection& connection)
 {
     if (connection.role == Connection::Role::Device) {
         connection.serveRequests([this, &connection](const wire::Request& request) {
+            if (platform::mixer_wire::isMixerKind(request.header.kind))
+                return core_.handleMixerRequest(connection.device, connection.mixer, request);
             return core_.handleDeviceRequest(connection.device, connection.reference, request);
         });
+        notifyMixerChanges();
     } else {
         connection.serveLines([this](const std::string& line) {
             auto command = nlohmann::json::parse(line, nullptr, false);

@@ -62,6 +62,18 @@ void Connection::queue(std::vector<std::uint8_t> bytes)
     flush();
 }
 
+void Connection::pushEvent(std::span<const std::uint8_t> bytes)
+{
+    if (broken_ || closing_)
+        return;
+    if (out_.size() - sent_ + bytes.size() > kMaxPendingEvents) {
+        broken_ = true;
+        return;
+    }
+    out_.insert(out_.end(), bytes.begin(), bytes.end());
+    flush();
+}
+
 void Connection::serveRequests(const std::function<std::vector<std::uint8_t>(const wire::Request&)>& handler)
 {
     while (!closing_ && !broken_ && !wantsToWrite()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mixer_service.h"
 #include "platform/device_protocol.h"
 #include "sim/driver_server.h"
 #include "unique_fd.h"
@@ -25,6 +26,7 @@ public:
     Role role;
     std::size_t device;    // for Role::Device
     std::string reference; // interface named by an Open request
+    MixerSession mixer;    // what mixer requests made of this connection
 
     bool wantsToWrite() const { return sent_ < out_.size(); }
     // The connection is to be dropped: the peer went away, the socket broke, or a fatal error
@@ -42,6 +44,11 @@ public:
     serveRequests(const std::function<std::vector<std::uint8_t>(const platform::wire::Request&)>& handler);
     // Same for newline-terminated control lines; the handler returns the reply line.
     void serveLines(const std::function<std::string(const std::string&)>& handler);
+
+    // Sends a pushed event after whatever is pending. A client that lets more than
+    // kMaxPendingEvents bytes pile up is dropped rather than buffered without end.
+    static constexpr std::size_t kMaxPendingEvents = 64 * 1024;
+    void pushEvent(std::span<const std::uint8_t> bytes);
 
 private:
     void queue(std::vector<std::uint8_t> bytes);
