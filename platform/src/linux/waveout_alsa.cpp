@@ -1,0 +1,539 @@
+// Wave output over an ALSA playback PCM.
+//
+// One worker thread per open device makes every ALSA call after the open: it takes the written
+// buffers in order, hands their frames to the PCM in slices of at most one period (a blocking
+// write, so pacing follows the device and a reset waits at most one period), and returns a
+// buffer once the device has actually played it: the frames the device still holds (its delay)
+// tell how far playback has got. When nothing is left to write, the worker starts a PCM that
+// has not reached its start threshold yet (a sound shorter than the ring) and waits, on a timer
+// derived from the delay, for the rest to be heard.
+//
+// Speaker positions: the record's channel mask says which speaker each slot of a frame feeds,
+// in the order front left, front right, centre, LFE, rear left, rear right, ... When the device
+// reports a channel map that holds all of them, frames are rearranged to it (many devices put
+// the rear pair before centre and LFE); otherwise they are passed through as they are.
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/debug.h"
+#include "platform/waveout.h"
+
+namespace platform {
+namespace {
+
+constexpr unsigned kLatencyMicroseconds = 500000;
+constexpr auto kLongestPoll = std::chrono::milliseconds(100);
+
+void alsaErrorToDebugOutput(const char* file, int line, const char* function, int, const char* format, ...)
+{
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    char text[768];
+    std::snprintf(text, sizeof text, "ALSA %s:%d (%s): %s\n", file, line, function, message);
+    debug::output(text);
+}
+
+// ALSA prints its own diagnostics on standard error unless told otherwise; here they belong
+// with the other trace lines.
+void routeAlsaDiagnostics()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(&alsaErrorToDebugOutput); });
+}
+
+WaveOutError fromOpenError(int error)
+{
+    switch (-error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return WaveOutError::BadDeviceId;
+    case EBUSY:
+        return WaveOutError::Allocated;
+    case ENOMEM:
+        return WaveOutError::NoMemory;
+    case EINVAL:
+        return WaveOutError::BadFormat;
+    default:
+        return WaveOutError::Error;
+    }
+}
+
+std::optional<snd_pcm_format_t> sampleFormat(unsigned bits)
+{
+    switch (bits) {
+    case 8:
+        return SND_PCM_FORMAT_U8;
+    case 16:
+        return SND_PCM_FORMAT_S16_LE;
+    case 24:
+        return SND_PCM_FORMAT_S24_3LE;
+    case 32:
+        return SND_PCM_FORMAT_S32_LE;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool playable(const WaveFormatExtensible& f)
+{
+    const bool pcm =
+        f.formatTag == kWaveFormatPcm || (f.formatTag == kWaveFormatExtensible && f.subFormat == kSubtypePcm);
+    return pcm && f.channels >= 1 && f.channels <= 32 && f.samplesPerSec > 0 &&
+           sampleFormat(f.bitsPerSample) && f.blockAlign == f.channels * f.bitsPerSample / 8;
+}
+
+// Speaker positions of the mask bits, in bit order.
+constexpr unsigned kPositionOfMaskBit[] = {
+    SND_CHMAP_FL,  SND_CHMAP_FR,  SND_CHMAP_FC, SND_CHMAP_LFE, SND_CHMAP_RL, SND_CHMAP_RR,
+    SND_CHMAP_FLC, SND_CHMAP_FRC, SND_CHMAP_RC, SND_CHMAP_SL,  SND_CHMAP_SR,
+};
+
+// route[source slot] = device channel; empty when frames go through unchanged.
+std::vector<unsigned> channelRoute(snd_pcm_t* pcm, const WaveFormatExtensible& f)
+{
+    if (f.formatTag != kWaveFormatExtensible)
+        return {};
+    std::vector<unsigned> positions;
+    for (unsigned bit = 0; bit < std::size(kPositionOfMaskBit); ++bit) {
+        if (f.channelMask & (1u << bit))
+            positions.push_back(kPositionOfMaskBit[bit]);
+    }
+    if (positions.size() != f.channels)
+        return {};
+    snd_pcm_chmap_t* map = snd_pcm_get_chmap(pcm);
+    if (!map)
+        return {};
+    std::vector<unsigned> route;
+    if (map->channels == f.channels) {
+        for (unsigned position : positions) {
+            const unsigned* found = std::find(map->pos, map->pos + map->channels, position);
+            if (found == map->pos + map->channels)
+                break;
+            route.push_back(unsigned(found - map->pos));
+        }
+    }
+    std::free(map);
+    bool identity = route.size() == positions.size();
+    for (unsigned i = 0; identity && i < route.size(); ++i)
+        identity = route[i] == i;
+    return route.size() == positions.size() && !identity ? route : std::vector<unsigned>{};
+}
+
+struct DeviceShape {
+    unsigned frameBytes = 0;
+    unsigned sampleBytes = 0;
+    unsigned rate = 0;
+    snd_pcm_uframes_t period = 0;
+    bool canPause = false;
+    std::vector<unsigned> route;
+};
+
+class AlsaWaveOut final : public WaveOut {
+public:
+    AlsaWaveOut(snd_pcm_t* pcm, DeviceShape shape, WaveOutCallback callback)
+        : pcm_(pcm), shape_(std::move(shape)), callback_(std::move(callback))
+    {
+        worker_ = std::thread([this] { run(); });
+    }
+
+    ~AlsaWaveOut() override
+    {
+        if (!closed_) {
+            closing_ = true; // buffers given back now are not taken again
+            reset();
+            close();
+        }
+    }
+
+    WaveOutError prepare(WaveHeader& h) override
+    {
+        if (closed_)
+            return WaveOutError::InvalidHandle;
+        if (!h.data && h.bufferLength > 0)
+            return WaveOutError::InvalidParam;
+        h.flags |= kWaveHeaderPrepared;
+        return WaveOutError::Ok;
+    }
+
+    WaveOutError unprepare(WaveHeader& h) override
+    {
+        if (closed_)
+            return WaveOutError::InvalidHandle;
+        if (h.flags & kWaveHeaderInQueue)
+            return WaveOutError::StillPlaying;
+        h.flags &= ~kWaveHeaderPrepared;
+        return WaveOutError::Ok;
+    }
+
+    WaveOutError write(WaveHeader& h) override
+    {
+        if (closed_ || closing_)
+            return WaveOutError::InvalidHandle;
+        const std::uint32_t flags = h.flags;
+        if (!(flags & kWaveHeaderPrepared))
+            return WaveOutError::Unprepared;
+        if (flags & kWaveHeaderInQueue)
+            return WaveOutError::StillPlaying;
+        if (h.bufferLength % shape_.frameBytes != 0 || (!h.data && h.bufferLength > 0))
+            return WaveOutError::InvalidParam;
+        h.flags = (flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(&h);
+            ++outstanding_;
+        }
+        wake_.notify_all();
+        return WaveOutError::Ok;
+    }
+
+    WaveOutError pause() override { return setPaused(true); }
+    WaveOutError restart() override { return setPaused(false); }
+
+    WaveOutError reset() override
+    {
+        if (closed_)
+            return WaveOutError::InvalidHandle;
+        if (onWorker())
+            return WaveOutError::Error;
+        std::unique_lock lock(mutex_);
+        const std::uint64_t ticket = ++resetRequested_;
+        wake_.notify_all();
+        resetServed_.wait(lock, [&] { return resetDone_ >= ticket; });
+        return WaveOutError::Ok;
+    }
+
+    WaveOutError close() override
+    {
+        if (closed_)
+            return WaveOutError::InvalidHandle;
+        if (onWorker())
+            return WaveOutError::Error;
+        {
+            std::lock_guard lock(mutex_);
+            if (outstanding_ > 0)
+                return WaveOutError::StillPlaying;
+            quit_ = true;
+        }
+        wake_.notify_all();
+        worker_.join();
+        snd_pcm_close(pcm_);
+        closed_ = true;
+        return WaveOutError::Ok;
+    }
+
+private:
+    struct Played {
+        WaveHeader* header;
+        std::uint64_t endFrame; // device frame count at which its last frame has been heard
+    };
+
+    bool onWorker() const { return std::this_thread::get_id() == worker_.get_id(); }
+
+    WaveOutError setPaused(bool paused)
+    {
+        if (closed_)
+            return WaveOutError::InvalidHandle;
+        {
+            std::lock_guard lock(mutex_);
+            paused_ = paused;
+        }
+        wake_.notify_all();
+        return WaveOutError::Ok;
+    }
+
+    // Something the worker must react to (called with the mutex held).
+    bool hasWork() const
+    {
+        return resetRequested_ != resetDone_ || quit_ || paused_ != pauseApplied_ ||
+               (!paused_ && (current_ || !queue_.empty()));
+    }
+
+    void run();
+    void serveReset(std::unique_lock<std::mutex>& lock);
+    void writeSome(std::vector<WaveHeader*>& heard);
+    std::optional<std::chrono::milliseconds> collectHeard(std::vector<WaveHeader*>& heard);
+    void applyPause(bool paused);
+    void startIfWaiting();
+    void everythingHeard(std::vector<WaveHeader*>& heard);
+    void giveBack(const std::vector<WaveHeader*>& headers);
+    const std::byte* framesForDevice(const std::byte* frames, snd_pcm_uframes_t count);
+
+    snd_pcm_t* pcm_;
+    const DeviceShape shape_;
+    const WaveOutCallback callback_;
+    std::thread worker_;
+    std::atomic<bool> closed_{false};
+    std::atomic<bool> closing_{false};
+
+    // Shared with the owner thread, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable resetServed_;
+    std::deque<WaveHeader*> queue_;
+    std::size_t outstanding_ = 0;
+    bool paused_ = false;
+    bool quit_ = false;
+    std::uint64_t resetRequested_ = 0;
+    std::uint64_t resetDone_ = 0;
+
+    // The worker's own.
+    bool pauseApplied_ = false; // read by hasWork() under the mutex, written by the worker only
+    WaveHeader* current_ = nullptr;
+    std::uint32_t currentOffset_ = 0;
+    std::deque<Played> playing_;
+    std::uint64_t framesWritten_ = 0;
+    bool pausedInDevice_ = false;
+    bool failed_ = false;
+    std::vector<std::byte> scratch_;
+};
+
+void AlsaWaveOut::run()
+{
+    callback_(WaveOutMessage::Opened, nullptr);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (resetRequested_ != resetDone_) {
+            serveReset(lock);
+            continue;
+        }
+        if (quit_)
+            break;
+        if (paused_ != pauseApplied_) {
+            const bool paused = paused_;
+            lock.unlock();
+            applyPause(paused);
+            lock.lock();
+            continue;
+        }
+        if (!paused_ && !current_ && !queue_.empty()) {
+            current_ = queue_.front();
+            queue_.pop_front();
+            currentOffset_ = 0;
+        }
+        const bool writing = !paused_ && current_;
+        const bool paused = paused_;
+        lock.unlock();
+
+        std::vector<WaveHeader*> heard;
+        if (writing)
+            writeSome(heard);
+        else if (!paused)
+            startIfWaiting();
+        const auto nextCheck = paused ? std::nullopt : collectHeard(heard);
+        giveBack(heard);
+
+        lock.lock();
+        if (writing || hasWork())
+            continue;
+        if (nextCheck)
+            wake_.wait_for(lock, *nextCheck, [&] { return hasWork(); });
+        else
+            wake_.wait(lock, [&] { return hasWork(); });
+    }
+    lock.unlock();
+    callback_(WaveOutMessage::Closed, nullptr);
+}
+
+void AlsaWaveOut::serveReset(std::unique_lock<std::mutex>& lock)
+{
+    const std::uint64_t ticket = resetRequested_;
+    std::vector<WaveHeader*> back;
+    for (const Played& p : playing_)
+        back.push_back(p.header);
+    if (current_)
+        back.push_back(current_);
+    back.insert(back.end(), queue_.begin(), queue_.end());
+    playing_.clear();
+    queue_.clear();
+    current_ = nullptr;
+    lock.unlock();
+
+    snd_pcm_drop(pcm_);
+    snd_pcm_prepare(pcm_);
+    framesWritten_ = 0;
+    pausedInDevice_ = false;
+    giveBack(back);
+
+    lock.lock();
+    resetDone_ = ticket;
+    resetServed_.notify_all();
+}
+
+void AlsaWaveOut::giveBack(const std::vector<WaveHeader*>& headers)
+{
+    for (WaveHeader* h : headers) {
+        {
+            std::lock_guard lock(mutex_);
+            --outstanding_;
+        }
+        h->flags = (h->flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
+        callback_(WaveOutMessage::Done, h);
+    }
+}
+
+const std::byte* AlsaWaveOut::framesForDevice(const std::byte* frames, snd_pcm_uframes_t count)
+{
+    if (shape_.route.empty())
+        return frames;
+    const std::size_t bytes = count * shape_.frameBytes;
+    scratch_.assign(bytes, std::byte{0});
+    for (snd_pcm_uframes_t f = 0; f < count; ++f) {
+        const std::byte* from = frames + f * shape_.frameBytes;
+        std::byte* to = scratch_.data() + f * shape_.frameBytes;
+        for (std::size_t slot = 0; slot < shape_.route.size(); ++slot)
+            std::memcpy(to + shape_.route[slot] * shape_.sampleBytes, from + slot * shape_.sampleBytes,
+                        shape_.sampleBytes);
+    }
+    return scratch_.data();
+}
+
+void AlsaWaveOut::writeSome(std::vector<WaveHeader*>& heard)
+{
+    if (failed_) {
+        // A device that broke plays nothing more; buffers still come back so owners can finish.
+        everythingHeard(heard);
+        heard.push_back(current_);
+        current_ = nullptr;
+        return;
+    }
+    const std::uint32_t left = current_->bufferLength - currentOffset_;
+    const snd_pcm_uframes_t count = std::min<snd_pcm_uframes_t>(left / shape_.frameBytes, shape_.period);
+    if (count > 0) {
+        const std::byte* frames = framesForDevice(current_->data + currentOffset_, count);
+        const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, frames, count);
+        if (written < 0) {
+            if (written == -EAGAIN)
+                return;
+            // An underrun or a suspend: what was written has been heard (or is lost); start over.
+            everythingHeard(heard);
+            if (snd_pcm_recover(pcm_, int(written), 1) < 0)
+                failed_ = true;
+            return;
+        }
+        currentOffset_ += std::uint32_t(written) * shape_.frameBytes;
+        framesWritten_ += std::uint64_t(written);
+    }
+    if (currentOffset_ >= current_->bufferLength) {
+        playing_.push_back({current_, framesWritten_});
+        current_ = nullptr;
+    }
+}
+
+void AlsaWaveOut::everythingHeard(std::vector<WaveHeader*>& heard)
+{
+    for (const Played& p : playing_)
+        heard.push_back(p.header);
+    playing_.clear();
+    framesWritten_ = 0;
+}
+
+std::optional<std::chrono::milliseconds> AlsaWaveOut::collectHeard(std::vector<WaveHeader*>& heard)
+{
+    if (playing_.empty())
+        return std::nullopt;
+    snd_pcm_sframes_t delay = 0;
+    const int error = failed_ ? -ENODEV : snd_pcm_delay(pcm_, &delay);
+    if (error < 0 || snd_pcm_state(pcm_) == SND_PCM_STATE_XRUN) {
+        // The device ran dry (or broke): everything given to it has been played.
+        everythingHeard(heard);
+        if (!failed_ && snd_pcm_recover(pcm_, error < 0 ? error : -EPIPE, 1) < 0)
+            failed_ = true;
+        return std::nullopt;
+    }
+    const std::uint64_t pending = std::uint64_t(std::max<snd_pcm_sframes_t>(delay, 0));
+    const std::uint64_t played = framesWritten_ > pending ? framesWritten_ - pending : 0;
+    while (!playing_.empty() && playing_.front().endFrame <= played) {
+        heard.push_back(playing_.front().header);
+        playing_.pop_front();
+    }
+    if (playing_.empty())
+        return std::nullopt;
+    const std::uint64_t framesToGo = playing_.front().endFrame - played;
+    const auto wait = std::chrono::milliseconds(framesToGo * 1000 / shape_.rate + 1);
+    return std::min<std::chrono::milliseconds>(wait, kLongestPoll);
+}
+
+void AlsaWaveOut::startIfWaiting()
+{
+    // Out of data before the start threshold was reached: let what is there play.
+    if (!failed_ && !playing_.empty() && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
+        snd_pcm_start(pcm_);
+}
+
+void AlsaWaveOut::applyPause(bool paused)
+{
+    if (paused && shape_.canPause && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING)
+        pausedInDevice_ = snd_pcm_pause(pcm_, 1) == 0;
+    else if (!paused && pausedInDevice_) {
+        snd_pcm_pause(pcm_, 0);
+        pausedInDevice_ = false;
+    }
+    // Without pause support the worker only stops feeding; the device plays out what it holds.
+    std::lock_guard lock(mutex_);
+    pauseApplied_ = paused;
+}
+
+class AlsaWaveOutService final : public WaveOutService {
+public:
+    explicit AlsaWaveOutService(std::string device) : device_(std::move(device)) {}
+
+    Opened open(const WaveFormatExtensible& format, WaveOutCallback callback) override
+    {
+        routeAlsaDiagnostics();
+        if (!playable(format))
+            return {WaveOutError::BadFormat, nullptr};
+        snd_pcm_t* pcm = nullptr;
+        int error = snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+        if (error < 0)
+            return {fromOpenError(error), nullptr};
+        error = snd_pcm_set_params(pcm, *sampleFormat(format.bitsPerSample), SND_PCM_ACCESS_RW_INTERLEAVED,
+                                   format.channels, format.samplesPerSec, 1, kLatencyMicroseconds);
+        snd_pcm_uframes_t ring = 0;
+        DeviceShape shape;
+        if (error == 0)
+            error = snd_pcm_get_params(pcm, &ring, &shape.period);
+        if (error < 0) {
+            snd_pcm_close(pcm);
+            return {fromOpenError(error), nullptr};
+        }
+        shape.sampleBytes = format.bitsPerSample / 8u;
+        shape.frameBytes = format.blockAlign;
+        shape.rate = format.samplesPerSec;
+        shape.period = std::max<snd_pcm_uframes_t>(shape.period, 1);
+        snd_pcm_hw_params_t* params = nullptr;
+        if (snd_pcm_hw_params_malloc(&params) == 0) {
+            shape.canPause =
+                snd_pcm_hw_params_current(pcm, params) == 0 && snd_pcm_hw_params_can_pause(params);
+            snd_pcm_hw_params_free(params);
+        }
+        shape.route = channelRoute(pcm, format);
+        return {WaveOutError::Ok, std::make_unique<AlsaWaveOut>(pcm, std::move(shape), std::move(callback))};
+    }
+
+private:
+    std::string device_;
+};
+
+} // namespace
+
+std::unique_ptr<WaveOutService> makeAlsaWaveOutService(std::string device)
+{
+    return std::make_unique<AlsaWaveOutService>(std::move(device));
+}
+
+} // namespace platform
