@@ -1,6 +1,7 @@
 #include "drvctl/driver_mixer.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace drvctl {
 namespace {
