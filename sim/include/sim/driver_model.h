@@ -33,7 +33,9 @@ public:
     std::uint32_t handleProperty(std::size_t device, const platform::Guid& set, std::uint32_t id,
                                  std::uint32_t flags, std::span<std::uint8_t> value, std::uint32_t& returned);
 
-    // True when the last successful request changed state that must be persisted.
+    // True when a request or command since the previous call changed state that must be
+    // persisted (listener, karaoke, EAX switch, AGC, speaker mask, equalizer); clears the flag.
+    // S/PDIF input changes and loadState do not count.
     bool takeDirty();
 
     // Persistent state of every device, and its restore (false, state unchanged, when `state`
