@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 #include <charconv>
 
+#include "ui/accessibility.h"
+
 namespace ui {
 namespace {
 
@@ -45,7 +47,12 @@ QWidget* createControl(const ControlTemplate& c, const QRect& place, const IconS
     case ControlKind::StaticText: {
         auto* label = new QLabel(text(c.text), parent);
         label->setWordWrap(true);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (has(c, style::AlignCenter))
+            label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        else if (has(c, style::AlignRight))
+            label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        else
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         if (has(c, style::Border))
             label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         return label;
@@ -94,6 +101,50 @@ QWidget* createControl(const ControlTemplate& c, const QRect& place, const IconS
     return new QWidget(parent);
 }
 
+// A static text with an id and a sunken frame shows a value that the dialog's code fills in; it
+// is named by its label, not by its changing text.
+bool isValueField(const ControlTemplate& c)
+{
+    return c.kind == ControlKind::StaticText && c.id != kStaticId && has(c, style::Border);
+}
+
+// Labels and frames name the controls that have no words of their own.
+bool isNamer(const ControlTemplate& c)
+{
+    return (c.kind == ControlKind::StaticText && !isValueField(c)) || c.kind == ControlKind::GroupBox;
+}
+
+QString plain(std::string_view s)
+{
+    return text(s).remove(QLatin1Char('&'));
+}
+
+// The words a screen reader announces for a control without a caption of its own: the label on
+// its row just to its left, else the nearest label or group box before it in the table, else the
+// dialog's caption.
+QString namingText(const DialogTemplate& dialog, std::size_t index)
+{
+    const ControlTemplate& c = dialog.controls[index];
+    const ControlTemplate* rowLabel = nullptr;
+    for (const ControlTemplate& other : dialog.controls) {
+        if (other.kind != ControlKind::StaticText || !isNamer(other) || other.text.empty())
+            continue;
+        const int centre = other.y + other.h / 2;
+        const bool sameRow = centre >= c.y && centre <= c.y + c.h;
+        const bool leftOf = other.x + other.w <= c.x + 2;
+        if (sameRow && leftOf && (!rowLabel || other.x + other.w > rowLabel->x + rowLabel->w))
+            rowLabel = &other;
+    }
+    if (rowLabel)
+        return plain(rowLabel->text);
+    for (std::size_t i = index; i-- > 0;) {
+        const ControlTemplate& before = dialog.controls[i];
+        if (isNamer(before) && !before.text.empty())
+            return plain(before.text);
+    }
+    return plain(dialog.caption);
+}
+
 } // namespace
 
 QFont templateFont(const DialogTemplate& dialog)
@@ -111,8 +162,8 @@ void buildDialog(QWidget& target, const DialogTemplate& dialog, const IconSource
     target.setWindowTitle(text(dialog.caption));
     target.setFixedSize(units.toPixelsX(dialog.width), units.toPixelsY(dialog.height));
 
-    QString lastStaticText;
-    for (const ControlTemplate& c : dialog.controls) {
+    for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+        const ControlTemplate& c = dialog.controls[i];
         const QRect place = units.toPixels(c.x, c.y, c.w, c.h);
         QWidget* widget = createControl(c, place, icons, &target);
         widget->setObjectName(QString::number(c.id));
@@ -122,15 +173,14 @@ void buildDialog(QWidget& target, const DialogTemplate& dialog, const IconSource
         // its parent is.
         widget->setHidden(has(c, style::Hidden));
 
-        // A control without words of its own is named by the label before it, as screen
-        // readers did with dialog controls.
-        QString name = hasCaption(c.kind) ? text(c.text) : QString();
-        if (name.isEmpty())
-            name = lastStaticText.isEmpty() ? text(dialog.caption) : lastStaticText;
-        name.remove(QLatin1Char('&'));
-        widget->setAccessibleName(name);
-        if (c.kind == ControlKind::StaticText)
-            lastStaticText = text(c.text).remove(QLatin1Char('&'));
+        // Controls without words of their own are named the way screen readers named dialog
+        // controls: by the label beside or before them.
+        if (isValueField(c))
+            nameValueField(*static_cast<QLabel*>(widget), namingText(dialog, i));
+        else if (hasCaption(c.kind) && !c.text.empty())
+            widget->setAccessibleName(plain(c.text));
+        else
+            widget->setAccessibleName(namingText(dialog, i));
     }
 }
 

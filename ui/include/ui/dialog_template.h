@@ -34,6 +34,8 @@ inline constexpr std::uint32_t Smooth = 1u << 3;        // progress bar drawn as
 inline constexpr std::uint32_t Border = 1u << 4;        // a sunken frame (static text, icon)
 inline constexpr std::uint32_t Vertical = 1u << 5;      // slider
 inline constexpr std::uint32_t ReadOnly = 1u << 6;      // edit
+inline constexpr std::uint32_t AlignRight = 1u << 7;    // static text
+inline constexpr std::uint32_t AlignCenter = 1u << 8;   // static text
 } // namespace style
 
 // An id for controls that code never addresses (labels, icons, frames).

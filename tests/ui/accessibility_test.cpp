@@ -1,0 +1,64 @@
+// What a screen reader hears: names through Qt's accessibility interfaces (what the AT-SPI bridge
+// serves), value fields named by their labels, sliders with values.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QLabel>
+#include <QSlider>
+
+#include "ui/accessibility.h"
+#include "ui/dialog_builder.h"
+
+namespace {
+
+using ui::ControlKind;
+namespace style = ui::style;
+
+// Labels first, value fields after them, as information pages are laid out.
+constexpr ui::ControlTemplate kControls[] = {
+    {ui::kStaticId, ControlKind::GroupBox, "Informations", 7, 7, 262, 60},
+    {ui::kStaticId, ControlKind::StaticText, "Driver Version :", 38, 21, 82, 14, style::AlignRight},
+    {ui::kStaticId, ControlKind::StaticText, "Codec :", 38, 43, 82, 14, style::AlignRight},
+    {1021, ControlKind::StaticText, "N/A", 137, 21, 90, 14, style::AlignCenter | style::Border},
+    {1023, ControlKind::StaticText, "N/A", 137, 43, 90, 14, style::AlignCenter | style::Border},
+    {1030, ControlKind::Slider, "", 7, 80, 100, 15},
+    {1031, ControlKind::ComboBox, "", 7, 100, 100, 60},
+};
+constexpr ui::DialogTemplate kDialog{110, "General", "MS Sans Serif", 8, 276, 157, kControls};
+
+TEST(AccessibilityTest, ValueFieldsAreNamedByTheLabelOnTheirRowAndFollowTheirText)
+{
+    QWidget dialog;
+    ui::buildDialog(dialog, kDialog);
+    auto* version = ui::control<QLabel>(dialog, 1021);
+    auto* codec = ui::control<QLabel>(dialog, 1023);
+    ASSERT_TRUE(version && codec);
+    EXPECT_EQ(ui::announcedName(*version), "Driver Version N/A");
+    EXPECT_EQ(ui::announcedName(*codec), "Codec N/A") << "the label on its row, not the last label";
+    version->setText("5.10.0.3600");
+    EXPECT_EQ(ui::announcedName(*version), "Driver Version 5.10.0.3600");
+    EXPECT_TRUE(codec->alignment() & Qt::AlignHCenter);
+}
+
+TEST(AccessibilityTest, ControlsWithoutWordsAreNamedByTheFrameBeforeThem)
+{
+    QWidget dialog;
+    ui::buildDialog(dialog, kDialog);
+    auto* slider = ui::control<QSlider>(dialog, 1030);
+    ASSERT_TRUE(slider);
+    // No label on its row: the nearest label or frame before it in the table.
+    EXPECT_EQ(ui::announcedName(*slider), "Codec :");
+
+    slider->setRange(0, 20);
+    slider->setValue(7);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_TRUE(iface && iface->valueInterface());
+    EXPECT_EQ(iface->valueInterface()->currentValue().toInt(), 7);
+    EXPECT_EQ(iface->valueInterface()->maximumValue().toInt(), 20);
+
+    for (auto* w : dialog.findChildren<QWidget*>())
+        EXPECT_FALSE(ui::announcedName(*w).isEmpty()) << w->objectName().toStdString();
+}
+
+} // namespace
