@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pe_writer.h"
 #include "platform/system.h"
 #include "sim/driver_server.h"
 #include "sim/machine.h"
@@ -22,12 +23,15 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kVersion = "1.0.0";
 constexpr const char* kPidFile = "nubrexd.pid";
+// The version the control panel shows for the driver file we install.
+constexpr platform::FileVersion kDriverFileVersion{0x0005000A, 0x00000E10}; // 5.10.0.3600
 
 constexpr std::string_view kUsage =
     "usage: nubrexd --machine FILE [--runtime-dir DIR] [--state FILE] [--request-log FILE] [--daemon]\n"
     "\n"
     "Simulated AC'97 audio driver: publishes the devices of the machine description FILE and\n"
-    "answers their property requests.\n"
+    "answers their property requests. Installs the driver file\n"
+    "<system root>/system32/drivers/nubrex.sys (version 5.10.0.3600) when it is missing or different.\n"
     "\n"
     "  --machine FILE      machine description (JSON)\n"
     "  --runtime-dir DIR   where devices are published (default: $OSTREL_RUNTIME_DIR,\n"
@@ -171,6 +175,15 @@ bool writePidFile(const fs::path& file)
     return ok && ::rename(temp.c_str(), file.c_str()) == 0;
 }
 
+// The real driver comes with its file in the system folder, carrying its version resource.
+// Rewritten only when missing or different, and atomically, so a reader never sees half a file.
+void installDriverFile(const fs::path& file)
+{
+    auto image = platform::buildVersionImage(platform::driverVersionImage(kDriverFileVersion));
+    if (platform::installFile(file, image) == platform::InstallResult::Failed)
+        std::cerr << "nubrexd: cannot install " << file.string() << '\n';
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -186,6 +199,10 @@ int main(int argc, char** argv)
         std::cerr << loadError.message() << '\n';
         return 1;
     }
+
+    std::error_code ec;
+    const fs::path driverFile =
+        fs::absolute(platform::systemRoot() / "system32" / "drivers" / "nubrex.sys", ec);
 
     int ready = -1;
     if (options->daemon)
@@ -207,6 +224,7 @@ int main(int argc, char** argv)
         std::cerr << "nubrexd: " << server.error() << '\n';
         return 1;
     }
+    installDriverFile(driverFile);
 
     fs::path pidFile = options->runtimeDir / kPidFile;
     if (options->daemon) {
