@@ -1,0 +1,126 @@
+// cplhost: the control-panel host. Loads an applet library, speaks the CPlApplet protocol to it,
+// lists its applets or opens one, and unloads it again.
+//
+//   cplhost [--list] [--applet N] [--screenshot DIR] APPLET.cpl
+#include <QApplication>
+#include <QCommandLineParser>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "applet_library.h"
+#include "sheet_capture.h"
+
+namespace {
+
+struct AppletInfo {
+    cpl::CplInfo record;
+    QString name;
+    QString description;
+};
+
+QString text(cplhost::AppletLibrary& library, std::int32_t id)
+{
+    return library.string(id).value_or(QStringLiteral("#%1").arg(id));
+}
+
+void print(const QString& line, FILE* stream = stdout)
+{
+    std::fputs(line.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+}
+
+int fail(const QString& message, int code = 1)
+{
+    print(QStringLiteral("cplhost: ") + message, stderr);
+    return code;
+}
+
+// CPL_STOP for every applet, then CPL_EXIT: the order in which the host lets the library go.
+void stopAndExit(cplhost::AppletLibrary& library, const std::vector<AppletInfo>& applets)
+{
+    for (std::size_t i = 0; i < applets.size(); ++i)
+        library.send(cpl::CPL_STOP, static_cast<std::intptr_t>(i), applets[i].record.lData);
+    library.send(cpl::CPL_EXIT);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("cplhost"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Control-panel host: opens a control-panel applet."));
+    parser.addHelpOption();
+    const QCommandLineOption list(QStringLiteral("list"),
+                                  QStringLiteral("Print the applets' names and descriptions."));
+    const QCommandLineOption appletOption(QStringLiteral("applet"),
+                                          QStringLiteral("Open applet N (default 0)."), QStringLiteral("N"),
+                                          QStringLiteral("0"));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                        QStringLiteral("Save each page as DIR/NN-<title>.png, then close."),
+                                        QStringLiteral("DIR"));
+    parser.addOptions({list, appletOption, screenshot});
+    parser.addPositionalArgument(QStringLiteral("APPLET.cpl"), QStringLiteral("The applet library."));
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        return fail(QStringLiteral("give exactly one applet library (see --help)"), 2);
+    bool numeric = false;
+    const int chosen = parser.value(appletOption).toInt(&numeric);
+    if (!numeric || chosen < 0)
+        return fail(QStringLiteral("--applet takes a number from 0"), 2);
+
+    const QString path = parser.positionalArguments().front();
+    std::string error;
+    auto library = cplhost::AppletLibrary::load(path.toStdString(), error);
+    if (!library)
+        return fail(QStringLiteral("%1: %2").arg(path, QString::fromStdString(error)));
+
+    if (library->send(cpl::CPL_INIT) == 0)
+        return fail(QStringLiteral("%1: the applet refused to load").arg(path));
+
+    const std::int32_t count = std::max(0, library->send(cpl::CPL_GETCOUNT));
+    std::vector<AppletInfo> applets;
+    for (std::int32_t i = 0; i < count; ++i) {
+        AppletInfo info;
+        library->send(cpl::CPL_INQUIRE, i, reinterpret_cast<std::intptr_t>(&info.record));
+        info.name = text(*library, info.record.idName);
+        info.description = text(*library, info.record.idInfo);
+        applets.push_back(info);
+    }
+
+    if (parser.isSet(list)) {
+        for (std::size_t i = 0; i < applets.size(); ++i)
+            print(QStringLiteral("%1\t%2\t%3").arg(i).arg(applets[i].name, applets[i].description));
+        stopAndExit(*library, applets);
+        return 0;
+    }
+
+    if (chosen >= count) {
+        stopAndExit(*library, applets);
+        return fail(
+            QStringLiteral("%1 has %2 applet(s); there is no applet %3").arg(path).arg(count).arg(chosen), 2);
+    }
+    const AppletInfo& applet = applets[static_cast<std::size_t>(chosen)];
+    QApplication::setApplicationDisplayName(applet.name);
+    QApplication::setWindowIcon(library->icon(applet.record.idIcon));
+
+    std::optional<cplhost::CaptureResult> captured;
+    if (parser.isSet(screenshot))
+        cplhost::captureModalWindowWhenShown(
+            parser.value(screenshot), [&](const cplhost::CaptureResult& result) { captured = result; });
+
+    library->send(cpl::CPL_DBLCLK, chosen, applet.record.lData);
+    stopAndExit(*library, applets);
+    library.reset();
+
+    if (!parser.isSet(screenshot))
+        return 0;
+    if (!captured)
+        return fail(QStringLiteral("the applet showed no window"));
+    for (const QString& saved : captured->saved)
+        print(saved);
+    return captured->error.isEmpty() ? 0 : fail(captured->error);
+}
