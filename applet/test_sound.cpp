@@ -1,0 +1,26 @@
+#include "test_sound.h"
+
+#include <dlfcn.h>
+
+#include "platform/system.h"
+
+std::filesystem::path loadedFromDirectory()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<const void*>(&loadedFromDirectory), &info) == 0 || !info.dli_fname)
+        return {};
+    std::error_code error;
+    const auto path = std::filesystem::canonical(info.dli_fname, error);
+    return error ? std::filesystem::path() : path.parent_path();
+}
+
+std::vector<std::filesystem::path> testSoundSearchDirs()
+{
+    std::vector<std::filesystem::path> dirs;
+    if (auto own = loadedFromDirectory(); !own.empty())
+        dirs.push_back(own);
+    const auto root = platform::systemRoot();
+    dirs.push_back(root);
+    dirs.push_back(root / "system32");
+    return dirs;
+}

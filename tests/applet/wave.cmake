@@ -1,0 +1,11 @@
+# The test-sound player: through an ALSA "file" PCM and through a device the test holds.
+# Labelled "threads": the completion path runs on the wave output's thread.
+ostrel_add_test(test-wave-player
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/wave_player_alsa_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/wave_player_held_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/held_wave_out.cpp
+  LIBS applet_wave
+  LABELS threads)
+target_compile_definitions(test-wave-player PRIVATE OSTREL_LIB_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+add_dependencies(test-wave-player zelmora_wav)
