@@ -28,7 +28,9 @@
 namespace platform::messages {
 
 inline constexpr std::size_t kMessageRecordSize = 20;
-inline constexpr std::size_t kMaxClassNameLength = 127;
+// Socket paths are limited to 107 bytes, so names stay short enough to leave room for the
+// runtime directory; a runtime directory too long for a name makes registration fail.
+inline constexpr std::size_t kMaxClassNameLength = 64;
 
 // Messages of the applet to the tray companion: the first user message (0x400) plus an offset.
 inline constexpr std::uint32_t kUserMessage = 0x400;
