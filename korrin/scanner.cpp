@@ -18,9 +18,17 @@ constexpr int kStartPercent = 5;
 constexpr int kScanCeiling = 90; // the bar stays below this during the scan
 constexpr int kFilesPerStep = 10;
 
+// ASCII upper case, branch-free so that whole buffers convert in vector steps.
 char upper(char c)
 {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return static_cast<char>(c - 32 * (static_cast<unsigned char>(c - 'a') < 26));
+}
+
+// Where `needle` first occurs in `text`, or nullptr: glibc's memmem, much faster than a
+// first-character scan on text where that character is common.
+const char* find(std::string_view text, std::string_view needle)
+{
+    return static_cast<const char*>(::memmem(text.data(), text.size(), needle.data(), needle.size()));
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
@@ -64,48 +72,104 @@ void scanFolder(const std::filesystem::path& folder, ProgressSink& progress, int
 
 } // namespace
 
+std::size_t InfTextScanner::takePiece(std::string_view bytes)
+{
+    std::size_t take = std::min(kPieceChars - piece_.size(), bytes.size());
+    const void* newline = std::memchr(bytes.data(), '\n', take);
+    if (newline)
+        take = static_cast<std::size_t>(static_cast<const char*>(newline) - bytes.data()) + 1;
+    const bool complete = newline || piece_.size() + take == kPieceChars;
+    if (complete && piece_.empty()) {
+        examine(bytes.substr(0, take)); // the usual case: a whole piece inside the input
+    } else {
+        piece_.append(bytes.data(), take);
+        if (complete) {
+            examine(piece_);
+            piece_.clear();
+        }
+    }
+    return take;
+}
+
+bool InfTextScanner::mayMatch(std::string_view bytes)
+{
+    upperCased_.resize(bytes.size());
+    std::transform(bytes.begin(), bytes.end(), upperCased_.begin(), upper);
+    const std::string_view text = upperCased_;
+    if (!maker_ && find(text, kMakerKeyword))
+        return true;
+    if (!controller_) {
+        for (const char* at = find(text, kIdPrefix); at;
+             at = find(text.substr(at - text.data() + 1), kIdPrefix)) {
+            const std::string_view candidate = text.substr(static_cast<std::size_t>(at - text.data()));
+            if (std::any_of(kControllerIds.begin(), kControllerIds.end(),
+                            [&](std::string_view id) { return candidate.starts_with(id); }))
+                return true;
+        }
+    }
+    return false;
+}
+
 void InfTextScanner::feed(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        std::size_t take = std::min(kPieceChars - piece_.size(), bytes.size());
-        const void* newline = std::memchr(bytes.data(), '\n', take);
-        if (newline)
-            take = static_cast<std::size_t>(static_cast<const char*>(newline) - bytes.data()) + 1;
-        piece_.append(bytes.data(), take);
-        bytes.remove_prefix(take);
-        if (newline || piece_.size() == kPieceChars)
-            examine();
+    // Finish the piece carried over from the last slice; `bytes` then starts a piece.
+    while (!piece_.empty() && !bytes.empty())
+        bytes.remove_prefix(takePiece(bytes));
+    if (bytes.empty())
+        return;
+
+    // Most text names neither the maker nor a controller anywhere. Then no piece of it can, and
+    // only the unfinished last piece needs keeping for the next slice.
+    if (!mayMatch(bytes)) {
+        const void* lastNewline = ::memrchr(bytes.data(), '\n', bytes.size());
+        const std::size_t lineStart =
+            lastNewline ? static_cast<std::size_t>(static_cast<const char*>(lastNewline) - bytes.data()) + 1
+                        : 0;
+        const std::size_t tail = (bytes.size() - lineStart) % kPieceChars;
+        piece_.assign(bytes.data() + bytes.size() - tail, tail);
+        return;
     }
+    while (!bytes.empty())
+        bytes.remove_prefix(takePiece(bytes));
 }
 
 void InfTextScanner::finish()
 {
-    if (!piece_.empty())
-        examine();
+    if (!piece_.empty()) {
+        examine(piece_);
+        piece_.clear();
+    }
 }
 
-void InfTextScanner::examine()
+void InfTextScanner::examine(std::string_view raw)
 {
-    // A piece is C text: anything after a zero byte is not part of it.
-    std::string_view piece(piece_.data(), std::min(piece_.size(), std::strlen(piece_.c_str())));
-    std::string& text = piece_;
-    std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(piece.size()), text.begin(),
-                   upper);
+    char upperCased[kPieceChars];
+    std::transform(raw.begin(), raw.end(), upperCased, upper);
+    const std::string_view piece(upperCased, raw.size());
+
+    // A piece is C text: nothing after a zero byte is part of it. Rarely needed, so measured
+    // only when something matched.
+    std::size_t visible = std::string_view::npos;
+    auto seen = [&](std::size_t at, std::size_t length) {
+        if (visible == std::string_view::npos)
+            visible = ::strnlen(upperCased, piece.size());
+        return at + length <= visible;
+    };
 
     if (!controller_) {
-        for (auto at = piece.find(kIdPrefix); at != std::string_view::npos;
+        // Every id starts "VEN_": look only where that does.
+        for (auto at = piece.find(kIdPrefix); at != std::string_view::npos && !controller_;
              at = piece.find(kIdPrefix, at + 1)) {
-            std::string_view candidate = piece.substr(at);
-            if (std::any_of(kControllerIds.begin(), kControllerIds.end(),
-                            [&](std::string_view id) { return candidate.starts_with(id); })) {
-                controller_ = true;
-                break;
-            }
+            const std::string_view candidate = piece.substr(at);
+            controller_ = std::any_of(kControllerIds.begin(), kControllerIds.end(), [&](std::string_view id) {
+                return candidate.starts_with(id) && seen(at, id.size());
+            });
         }
     }
-    if (!maker_ && piece.find(kMakerKeyword) != std::string_view::npos)
-        maker_ = true;
-    piece_.clear();
+    if (!maker_) {
+        const auto at = piece.find(kMakerKeyword);
+        maker_ = at != std::string_view::npos && seen(at, kMakerKeyword.size());
+    }
 }
 
 bool isDriverInf(const std::filesystem::path& path)

@@ -43,9 +43,12 @@ public:
     bool isDriverInf() const { return controller_ && maker_; }
 
 private:
-    void examine();
+    std::size_t takePiece(std::string_view bytes); // one piece, or the start of one; returns bytes used
+    bool mayMatch(std::string_view bytes);         // whether the maker or an id occurs anywhere
+    void examine(std::string_view raw);
 
-    std::string piece_;
+    std::string piece_;      // an unfinished piece carried to the next slice
+    std::string upperCased_; // scratch for mayMatch
     bool controller_ = false;
     bool maker_ = false;
 };

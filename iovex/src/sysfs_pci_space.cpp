@@ -2,7 +2,7 @@
 //
 // The probe's search visits every (bus, device, function) address in order, 65,280 of them. The
 // folder is therefore listed once and indexed; addresses without a function never touch the file
-// system, and only the files of functions that exist are opened.
+// system, and only the files of functions that exist are opened, each once.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <map>
@@ -50,14 +51,33 @@ std::optional<SysfsName> parseName(std::string_view name)
     return SysfsName{*domain, *bus, *device, *function};
 }
 
+// One function of the tree. Its config file is opened at the first read and kept open: a
+// search reads every function once per query, and on a virtual machine an open costs several
+// times the read itself. Reads through a kept descriptor still reach the device each time.
+struct FunctionFile {
+    std::string folder;
+    int fd = -1;
+    bool opened = false;
+};
+
 class SysfsPciSpace final : public PciSpace {
 public:
-    SysfsPciSpace(std::filesystem::path root, std::map<unsigned, std::string> functions)
+    SysfsPciSpace(std::filesystem::path root, std::map<unsigned, FunctionFile> functions)
         : root_(std::move(root)), functions_(std::move(functions))
     {
-        for (const auto& [key, name] : functions_)
+        for (const auto& [key, file] : functions_)
             busExists_[key >> 8] = true;
     }
+
+    ~SysfsPciSpace() override
+    {
+        for (auto& [key, file] : functions_)
+            if (file.fd >= 0)
+                ::close(file.fd);
+    }
+
+    SysfsPciSpace(const SysfsPciSpace&) = delete;
+    SysfsPciSpace& operator=(const SysfsPciSpace&) = delete;
 
     std::size_t read(unsigned bus, PciFunctionAddress address, std::span<std::uint8_t> buffer) override
     {
@@ -69,36 +89,52 @@ public:
             return buffer.size();
         auto it = functions_.find(bus << 8 | address.device << 3 | address.function);
         if (it != functions_.end())
-            readConfig(root_ / it->second / "config", buffer);
+            readConfig(it->second, buffer);
         return buffer.size();
     }
 
 private:
-    // Whatever the file yields goes over the all-ones background. Non-root users get only the
-    // first 64 bytes from the kernel; the rest stays 0xFF. O_NONBLOCK and the regular-file check
-    // keep a planted FIFO or device node from stalling the probe.
-    static void readConfig(const std::filesystem::path& file, std::span<std::uint8_t> buffer)
+    // O_NONBLOCK and the regular-file check keep a planted FIFO or device node from stalling
+    // the probe. -1 when the file cannot be used.
+    int openConfig(const FunctionFile& file) const
     {
-        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const std::filesystem::path path = root_ / file.folder / "config";
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
-            return;
+            return -1;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            std::size_t done = 0;
-            while (done < buffer.size()) {
-                ssize_t n = ::pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(done));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                done += static_cast<std::size_t>(n);
-            }
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            errno = ENODEV;
+            return -1;
         }
-        ::close(fd);
+        return fd;
+    }
+
+    // Whatever the file yields goes over the all-ones background. Non-root users get only the
+    // first 64 bytes from the kernel; the rest stays 0xFF.
+    void readConfig(FunctionFile& file, std::span<std::uint8_t> buffer) const
+    {
+        if (!file.opened) {
+            file.fd = openConfig(file);
+            file.opened = file.fd >= 0 || errno != EMFILE; // out of descriptors: try again next time
+        }
+        if (file.fd < 0)
+            return;
+        std::size_t done = 0;
+        while (done < buffer.size()) {
+            ssize_t n =
+                ::pread(file.fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
     }
 
     std::filesystem::path root_;
-    std::map<unsigned, std::string> functions_; // bus << 8 | device << 3 | function -> folder name
+    std::map<unsigned, FunctionFile> functions_; // key: bus << 8 | device << 3 | function
     std::array<bool, 256> busExists_{};
 };
 
@@ -110,12 +146,13 @@ std::unique_ptr<PciSpace> openSysfsPciSpace(const std::filesystem::path& root)
     std::filesystem::directory_iterator it(root, ec);
     if (ec)
         return nullptr;
-    std::map<unsigned, std::string> functions;
+    std::map<unsigned, FunctionFile> functions;
     for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
         auto parsed = parseName(name);
         if (parsed && parsed->domain == 0)
-            functions.emplace(parsed->bus << 8 | parsed->device << 3 | parsed->function, std::move(name));
+            functions.emplace(parsed->bus << 8 | parsed->device << 3 | parsed->function,
+                              FunctionFile{std::move(name)});
     }
     if (ec)
         return nullptr;
