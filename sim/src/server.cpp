@@ -267,16 +267,20 @@ void DriverServer::Impl::loop()
 
 void DriverServer::Impl::acceptFrom(int listener, Connection::Role role, std::size_t device)
 {
-    for (;;) {
-        int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
-            return; // EAGAIN: all taken; anything else: the client gave up already
-        if (connections_.size() >= kMaxConnections) {
-            ::close(fd);
-            continue;
-        }
-        connections_.emplace(fd, Connection(UniqueFd(fd), role, device));
+    // One per wake-up: poll reports the listener again while more are waiting.
+    int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0)
+        return; // the client gave up already
+    if (connections_.size() >= kMaxConnections) {
+        ::close(fd);
+        return;
     }
+    auto [it, inserted] = connections_.emplace(fd, Connection(UniqueFd(fd), role, device));
+    // A client usually sends its request right after connecting: serve it now rather than after
+    // another trip through poll.
+    serve(it->second, POLLIN);
+    if (it->second.finished())
+        connections_.erase(it);
 }
 
 void DriverServer::Impl::serve(Connection& connection, short events)

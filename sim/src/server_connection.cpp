@@ -57,9 +57,10 @@ void Connection::flush()
 
 void Connection::queue(std::vector<std::uint8_t> bytes)
 {
-    out_ = std::move(bytes);
-    sent_ = 0;
-    flush();
+    if (out_.empty())
+        out_ = std::move(bytes);
+    else
+        out_.insert(out_.end(), bytes.begin(), bytes.end());
 }
 
 void Connection::pushEvent(std::span<const std::uint8_t> bytes)
@@ -76,48 +77,60 @@ void Connection::pushEvent(std::span<const std::uint8_t> bytes)
 
 void Connection::serveRequests(const std::function<std::vector<std::uint8_t>(const wire::Request&)>& handler)
 {
-    while (!closing_ && !broken_ && !wantsToWrite()) {
+    // Requests that arrived together are answered together (one send); past kMaxPendingReply
+    // the rest wait until the client has taken what is queued.
+    while (!closing_ && !broken_ && out_.size() < kMaxPendingReply) {
         wire::Request request;
         std::size_t consumed = 0;
         wire::HeaderError error = wire::HeaderError::Ok;
-        switch (wire::parseRequest(in_, request, consumed, error)) {
-        case wire::ParseResult::NeedMore:
-            return;
-        case wire::ParseResult::Malformed:
+        auto result = wire::parseRequest(std::span(in_).subspan(inStart_), request, consumed, error);
+        if (result == wire::ParseResult::NeedMore)
+            break;
+        if (result == wire::ParseResult::Malformed) {
             // The stream is out of step: say so and hang up.
             closing_ = true;
-            in_.clear();
             queue(wire::encodeReply(platform::kStatusInvalidParameter, {}));
-            return;
-        case wire::ParseResult::Complete: {
-            auto reply = handler(request);
-            in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(consumed));
-            queue(std::move(reply));
             break;
         }
-        }
+        queue(handler(request));
+        inStart_ += consumed;
     }
+    compactInput();
+    flush();
 }
 
 void Connection::serveLines(const std::function<std::string(const std::string&)>& handler)
 {
-    while (!closing_ && !broken_ && !wantsToWrite()) {
-        auto newline = std::find(in_.begin(), in_.end(), std::uint8_t('\n'));
+    while (!closing_ && !broken_ && out_.size() < kMaxPendingReply) {
+        auto begin = in_.begin() + static_cast<std::ptrdiff_t>(inStart_);
+        auto newline = std::find(begin, in_.end(), std::uint8_t('\n'));
         if (newline == in_.end()) {
-            if (in_.size() > kMaxControlLine) {
+            if (in_.size() - inStart_ > kMaxControlLine) {
                 closing_ = true;
-                in_.clear();
                 std::string reply = R"({"ok":false,"error":"line too long"})"
                                     "\n";
                 queue({reply.begin(), reply.end()});
             }
-            return;
+            break;
         }
-        std::string line(in_.begin(), newline);
-        in_.erase(in_.begin(), newline + 1);
+        std::string line(begin, newline);
+        inStart_ = static_cast<std::size_t>(newline - in_.begin()) + 1;
         std::string reply = handler(line);
         queue({reply.begin(), reply.end()});
     }
+    compactInput();
+    flush();
+}
+
+void Connection::compactInput()
+{
+    if (closing_) {
+        in_.clear();
+        inStart_ = 0;
+        return;
+    }
+    in_.erase(in_.begin(), in_.begin() + static_cast<std::ptrdiff_t>(inStart_));
+    inStart_ = 0;
 }
 
 } // namespace sim

@@ -1,7 +1,7 @@
 #pragma once
 // One client connection of the driver server: non-blocking, buffered both ways. Reading stops
-// while a reply is still being sent, so a client that never reads its replies holds at most one
-// reply and one request in memory.
+// while replies are still being sent, so a client that never reads its replies holds at most
+// about kMaxPendingReply of replies and one read of requests in memory.
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +20,7 @@ public:
     enum class Role { Device, Control };
 
     static constexpr std::size_t kMaxControlLine = DriverServer::kMaxControlLine;
+    static constexpr std::size_t kMaxPendingReply = 64 * 1024;
 
     Connection(UniqueFd fd, Role role, std::size_t device);
 
@@ -38,8 +39,8 @@ public:
     // Sends as much of the pending reply as the socket takes.
     void flush();
 
-    // Answers the complete requests received so far, one at a time, each reply sent before the
-    // next request is looked at. A malformed frame gets an error reply and closes the connection.
+    // Answers the complete requests received so far, in order, and sends the replies. A malformed
+    // frame gets an error reply and closes the connection.
     void
     serveRequests(const std::function<std::vector<std::uint8_t>(const platform::wire::Request&)>& handler);
     // Same for newline-terminated control lines; the handler returns the reply line.
@@ -52,9 +53,11 @@ public:
 
 private:
     void queue(std::vector<std::uint8_t> bytes);
+    void compactInput();
 
     UniqueFd fd_;
     std::vector<std::uint8_t> in_;
+    std::size_t inStart_ = 0; // bytes of in_ already answered
     std::vector<std::uint8_t> out_;
     std::size_t sent_ = 0;
     bool closing_ = false;

@@ -66,7 +66,6 @@ Fd connectSocket(const fs::path& path)
         return fd;
     timeval timeout{kSocketTimeoutSeconds, 0};
     ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     int rc;
     do
         rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
@@ -89,43 +88,65 @@ bool sendAll(int fd, std::span<const std::uint8_t> bytes)
     return true;
 }
 
-bool receiveAll(int fd, std::span<std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::recv(fd, bytes.data(), bytes.size(), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+// Replies read from a connection. The socket is read in pieces as large as are waiting, so a
+// request's replies usually arrive with one call; bytes beyond the current reply stay for the next.
+class ReplyReader {
+public:
+    // Reads one reply whose bytes land in `output`. False when the stream broke or is out of step.
+    bool read(int fd, std::span<std::uint8_t> output, wire::ReplyHeader& reply)
+    {
+        if (!fill(fd, wire::kReplyHeaderSize, wire::kReplyHeaderSize + output.size()))
             return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
+        auto head = std::span<const std::uint8_t>(buffer_).subspan(start_).first<wire::kReplyHeaderSize>();
+        if (!wire::decodeReplyHeader(head, static_cast<std::uint32_t>(output.size()), reply))
+            return false;
+        start_ += wire::kReplyHeaderSize;
+        if (!fill(fd, reply.returned, reply.returned))
+            return false;
+        std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(start_), reply.returned, output.begin());
+        start_ += reply.returned;
+        return true;
     }
-    return true;
-}
 
-// One request and its reply on a connected socket. The reply's bytes land in `output`.
-std::uint32_t exchange(int fd, wire::Kind kind, std::uint32_t code, std::span<const std::uint8_t> input,
-                       std::span<std::uint8_t> output, std::uint32_t& returned, bool& broken)
-{
-    returned = 0;
-    broken = false;
-    if (input.size() > wire::kMaxInput || output.size() > wire::kMaxOutput)
-        return kStatusInvalidParameter;
-    auto request = wire::encodeRequest(kind, code, input, output);
-    std::array<std::uint8_t, wire::kReplyHeaderSize> head{};
-    wire::ReplyHeader reply;
-    if (!sendAll(fd, request) || !receiveAll(fd, head) ||
-        !wire::decodeReplyHeader(head, static_cast<std::uint32_t>(output.size()), reply) ||
-        !receiveAll(fd, output.first(reply.returned))) {
-        broken = true;
-        return kStatusDeviceGone;
+private:
+    // Makes at least `needed` unread bytes available, asking the socket for up to `wanted`.
+    bool fill(int fd, std::size_t needed, std::size_t wanted)
+    {
+        if (start_ == buffer_.size()) {
+            buffer_.clear();
+            start_ = 0;
+        }
+        while (buffer_.size() - start_ < needed) {
+            std::size_t have = buffer_.size();
+            std::size_t room = std::max(wanted - (have - start_), std::size_t(256));
+            buffer_.resize(have + room);
+            ssize_t n;
+            do
+                n = ::recv(fd, buffer_.data() + have, room, 0);
+            while (n < 0 && errno == EINTR);
+            buffer_.resize(have + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+            if (n <= 0)
+                return false;
+        }
+        return true;
     }
-    returned = reply.returned;
-    return reply.status;
-}
 
+    std::vector<std::uint8_t> buffer_;
+    std::size_t start_ = 0;
+};
+
+// One connection to a device. The Open request naming the interface is not sent on its own:
+// it goes out with the first device control and both replies are read then, so a request costs
+// one round trip to the driver, as a device open that needs no answer would.
 class SocketDeviceHandle final : public DeviceHandle {
 public:
-    explicit SocketDeviceHandle(Fd fd) : fd_(std::move(fd)) {}
+    SocketDeviceHandle(Fd fd, std::string_view reference)
+        : fd_(std::move(fd)),
+          pendingOpen_(wire::encodeRequest(
+              wire::Kind::Open, 0,
+              std::span(reinterpret_cast<const std::uint8_t*>(reference.data()), reference.size()), {}))
+    {
+    }
 
     std::uint32_t control(std::uint32_t code, std::span<const std::uint8_t> input,
                           std::span<std::uint8_t> output, std::uint32_t& returned) override
@@ -133,17 +154,35 @@ public:
         returned = 0;
         if (!fd_)
             return kStatusDeviceGone;
-        bool broken = false;
-        std::uint32_t status =
-            exchange(fd_.get(), wire::Kind::DeviceControl, code, input, output, returned, broken);
-        // A half-read reply leaves the stream out of step; nothing more can be trusted on it.
-        if (broken)
+        if (input.size() > wire::kMaxInput || output.size() > wire::kMaxOutput)
+            return kStatusInvalidParameter;
+        std::vector<std::uint8_t> bytes = std::move(pendingOpen_);
+        pendingOpen_.clear();
+        const bool opening = !bytes.empty();
+        auto request = wire::encodeRequest(wire::Kind::DeviceControl, code, input, output);
+        bytes.insert(bytes.end(), request.begin(), request.end());
+
+        wire::ReplyHeader openReply;
+        wire::ReplyHeader reply;
+        if (!sendAll(fd_.get(), bytes) || (opening && !replies_.read(fd_.get(), {}, openReply)) ||
+            !replies_.read(fd_.get(), output, reply)) {
+            // A half-read reply leaves the stream out of step; nothing more can be trusted on it.
             fd_.reset();
-        return status;
+            return kStatusDeviceGone;
+        }
+        if (opening && openReply.status != kStatusSuccess) {
+            // The driver does not know the interface (it changed under us): like a failed open.
+            fd_.reset();
+            return kStatusDeviceGone;
+        }
+        returned = reply.returned;
+        return reply.status;
     }
 
 private:
     Fd fd_;
+    std::vector<std::uint8_t> pendingOpen_;
+    ReplyReader replies_;
 };
 
 struct ListedDevice {
@@ -197,17 +236,16 @@ public:
 
     std::unique_ptr<DeviceList> presentDevices(const Guid& interfaceClass) override
     {
-        auto nodes = readNodes();
-        if (!nodes)
+        if (!scan())
             return nullptr;
         std::vector<ListedDevice> listed;
-        for (const DeviceNode& node : *nodes) {
-            ListedDevice device{node.instanceId, {}};
-            for (const auto& iface : node.interfaces)
+        for (const CachedNode& entry : nodes_) {
+            ListedDevice device{entry.node.instanceId, {}};
+            for (const auto& iface : entry.node.interfaces)
                 if (iface.classGuid == interfaceClass)
                     device.paths.push_back(iface.path);
             // A node left behind by a driver that is gone does not make a present device.
-            if (!device.paths.empty() && connectSocket(devicesFolder(runtimeDir_) / node.socket))
+            if (!device.paths.empty() && connectSocket(devicesFolder(runtimeDir_) / entry.node.socket))
                 listed.push_back(std::move(device));
         }
         return std::make_unique<SnapshotList>(std::move(listed));
@@ -215,69 +253,79 @@ public:
 
     std::unique_ptr<DeviceHandle> open(std::string_view interfacePath) override
     {
-        auto nodes = readNodes();
-        if (!nodes)
+        // Every request opens the device again, so the common case avoids the directory scan:
+        // the node found last time is used while its file is still the same file.
+        if (auto handle = openKnown(interfacePath, true))
+            return handle;
+        if (!scan())
             return nullptr;
-        for (const DeviceNode& node : *nodes) {
-            for (const auto& iface : node.interfaces) {
+        return openKnown(interfacePath, false);
+    }
+
+private:
+    struct CachedNode {
+        fs::path file;
+        FileStamp stamp;
+        DeviceNode node;
+    };
+
+    std::unique_ptr<DeviceHandle> openKnown(std::string_view interfacePath, bool checkStamp)
+    {
+        for (const CachedNode& entry : nodes_) {
+            for (const auto& iface : entry.node.interfaces) {
                 if (!sameInterfacePath(iface.path, interfacePath))
                     continue;
-                Fd fd = connectSocket(devicesFolder(runtimeDir_) / node.socket);
+                auto stamp = stampOf(entry.file);
+                if (checkStamp && (!stamp || !(*stamp == entry.stamp)))
+                    return nullptr;
+                Fd fd = connectSocket(devicesFolder(runtimeDir_) / entry.node.socket);
                 if (!fd)
                     return nullptr;
-                // Tell the driver which interface this connection is for; its answer also proves
-                // that the driver is alive.
-                auto reference = std::span(reinterpret_cast<const std::uint8_t*>(iface.reference.data()),
-                                           iface.reference.size());
-                std::uint32_t returned = 0;
-                bool broken = false;
-                if (exchange(fd.get(), wire::Kind::Open, 0, reference, {}, returned, broken) !=
-                    kStatusSuccess)
-                    return nullptr;
-                return std::make_unique<SocketDeviceHandle>(std::move(fd));
+                return std::make_unique<SocketDeviceHandle>(std::move(fd), iface.reference);
             }
         }
         return nullptr;
     }
 
-private:
-    struct CachedNode {
-        FileStamp stamp;
-        std::optional<DeviceNode> node;
-    };
+    static std::optional<FileStamp> stampOf(const fs::path& file)
+    {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return std::nullopt;
+        return FileStamp{st.st_ino, st.st_size, st.st_mtim};
+    }
 
-    // The published nodes in publication order; nullopt when the runtime directory is missing.
-    // Unreadable or malformed node files are skipped. Parsed nodes are kept until their file
-    // changes, so a request costs a directory scan and a stat per device, not a parse.
-    std::optional<std::vector<DeviceNode>> readNodes()
+    // Reads the published nodes in publication order into nodes_; false when the runtime
+    // directory is missing. Unreadable or malformed node files are skipped. Parsed nodes are
+    // kept until their file changes.
+    bool scan()
     {
         std::error_code ec;
-        if (!fs::is_directory(runtimeDir_, ec))
-            return std::nullopt;
-        std::vector<DeviceNode> nodes;
+        if (!fs::is_directory(runtimeDir_, ec)) {
+            nodes_.clear();
+            return false;
+        }
         fs::path folder = devicesFolder(runtimeDir_);
         std::map<std::size_t, fs::path> files;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
             if (auto index = deviceNodeIndex(it->path().filename().native()))
                 files.emplace(*index, it->path());
-        std::map<fs::path, CachedNode> seen;
+        std::vector<CachedNode> nodes;
         for (const auto& [index, file] : files) {
-            struct stat st {};
-            if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            auto stamp = stampOf(file);
+            if (!stamp)
                 continue;
-            FileStamp stamp{st.st_ino, st.st_size, st.st_mtim};
-            auto cached = cache_.find(file);
-            CachedNode entry;
-            if (cached != cache_.end() && cached->second.stamp == stamp)
-                entry = std::move(cached->second);
-            else
-                entry = {stamp, readNode(file)};
-            if (entry.node)
-                nodes.push_back(*entry.node);
-            seen.emplace(file, std::move(entry));
+            auto known = std::find_if(nodes_.begin(), nodes_.end(), [&](const CachedNode& n) {
+                return n.file == file && n.stamp == *stamp;
+            });
+            if (known != nodes_.end()) {
+                nodes.push_back(std::move(*known));
+            } else if (auto node = readNode(file)) {
+                nodes.push_back({file, *stamp, std::move(*node)});
+            }
         }
-        cache_ = std::move(seen);
-        return nodes;
+        nodes_ = std::move(nodes);
+        return true;
     }
 
     static std::optional<DeviceNode> readNode(const fs::path& file)
@@ -292,7 +340,7 @@ private:
     }
 
     fs::path runtimeDir_;
-    std::map<fs::path, CachedNode> cache_;
+    std::vector<CachedNode> nodes_; // the last scan, in publication order
 };
 
 } // namespace
