@@ -1,0 +1,290 @@
+// ostrelctl run as a program against the simulated driver in-process on the sandbox's runtime
+// directory: the status screen, the requests each command sends, and the exit codes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "platform/guid.h"
+#include "sandbox.h"
+#include "sim/driver_server.h"
+#include "sim/machine.h"
+
+extern char** environ;
+
+namespace {
+
+const platform::Guid kListener = platform::Guid::fromString("{0306A6A8-B224-11D2-99E5-0000E8D8C722}");
+const platform::Guid kKaraoke = platform::Guid::fromString("{9B339460-620E-11D4-9565-6D3C0B7A1E92}");
+const platform::Guid kEaxOption = platform::Guid::fromString("{9B339461-620E-11D4-9565-6D3C0B7A1E92}");
+const platform::Guid kAgc = platform::Guid::fromString("{37C155E2-0126-11D5-A1F2-444553540000}");
+const platform::Guid kCodec = platform::Guid::fromString("{16EA0340-EE5A-11D5-8EC8-6D3C0B7A1E92}");
+const platform::Guid kEqualizer = platform::Guid::fromString("{99B866DA-DEB4-40ED-92EE-87E8CC9C32C7}");
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs the built ostrelctl; it finds the driver through OSTREL_RUNTIME_DIR, which the sandbox set.
+Result run(std::vector<std::string> args)
+{
+    const std::string program = std::string(OSTREL_BIN_DIR) + "/ostrelctl";
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const auto outFile = testsupport::sandbox().base / "stdout.txt";
+    const auto errFile = testsupport::sandbox().base / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    Result result;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return result;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = readText(outFile);
+    result.err = readText(errFile);
+    return result;
+}
+
+std::unique_ptr<sim::DriverServer> startDriver(const std::string& machineName)
+{
+    sim::LoadError error;
+    auto machine = sim::loadMachine(
+        std::filesystem::path(OSTREL_SOURCE_DIR) / "sim/machines" / (machineName + ".json"), error);
+    EXPECT_TRUE(machine) << error.message();
+    auto server =
+        std::make_unique<sim::DriverServer>(machine.value_or(sim::Machine{}), testsupport::sandbox().runtime);
+    EXPECT_TRUE(server->start()) << server->error();
+    return server;
+}
+
+std::vector<std::uint8_t> word(std::int32_t v)
+{
+    const auto u = static_cast<std::uint32_t>(v);
+    return {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+            static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
+}
+
+TEST(OstrelctlStatusTest, ShowsEverySettingOfTheDefaultMachine)
+{
+    auto driver = startDriver("default");
+    const Result r = run({"status"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Controller:     INTEL 82801AA\n"
+                     "Codec:          ZQ-7\n"
+                     "Environment:    off\n"
+                     "Preset:         Generic\n"
+                     "Voice cancel:   off\n"
+                     "Key shift:      0\n"
+                     "AGC:            off\n"
+                     "Speakers:       6 channels (mask 0x3F)\n"
+                     "S/PDIF input:   Unlock\n"
+                     "Equalizer:      off\n"
+                     "     31 Hz  0 dB\n"
+                     "     62 Hz  0 dB\n"
+                     "    125 Hz  0 dB\n"
+                     "    250 Hz  0 dB\n"
+                     "    500 Hz  0 dB\n"
+                     "     1 kHz  0 dB\n"
+                     "     2 kHz  0 dB\n"
+                     "     4 kHz  0 dB\n"
+                     "     8 kHz  0 dB\n"
+                     "    16 kHz  0 dB\n");
+}
+
+TEST(OstrelctlStatusTest, ShowsWhatOtherCommandsChanged)
+{
+    auto driver = startDriver("equalizer-on");
+    ASSERT_EQ(run({"key", "+3"}).exitCode, 0);
+    ASSERT_EQ(run({"voice", "ON"}).exitCode, 0);
+    ASSERT_EQ(run({"env", "sewer", "pipe"}).exitCode, 0);
+    ASSERT_EQ(run({"relock"}).exitCode, 0);
+    ASSERT_EQ(run({"eq", "0", "-12"}).exitCode, 0);
+
+    const Result r = run({"status"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const char* expected :
+         {"Environment:    on\n", "Preset:         Sewer Pipe\n", "Voice cancel:   on\n",
+          "Key shift:      +3\n", "S/PDIF input:   Lock, 48 kHz, copy allowed\n", "Equalizer:      on\n",
+          "     31 Hz  -12 dB\n", "     62 Hz  +3 dB\n"})
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+}
+
+struct Expected {
+    platform::Guid set;
+    std::uint32_t id;
+    bool write;
+    std::vector<std::uint8_t> value; // empty: not checked
+};
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<Expected> requests; // after the start-up read of the listener record
+};
+
+class OstrelctlCommandTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(OstrelctlCommandTest, SendsExactlyTheCommandsRequests)
+{
+    const CommandCase& c = GetParam();
+    auto driver = startDriver("default");
+    const Result r = run(c.args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    const auto log = driver->requestLog();
+    ASSERT_EQ(log.size(), c.requests.size() + 1);
+    EXPECT_EQ(log[0].set, kListener) << "the start-up probe reads the listener record";
+    for (std::size_t i = 0; i < c.requests.size(); ++i) {
+        const Expected& e = c.requests[i];
+        const sim::LoggedRequest& got = log[i + 1];
+        EXPECT_EQ(got.set, e.set) << i;
+        EXPECT_EQ(got.id, e.id) << i;
+        EXPECT_EQ(got.direction, e.write ? sim::Direction::Set : sim::Direction::Get) << i;
+        if (!e.value.empty()) {
+            EXPECT_EQ(got.value, e.value) << i;
+        }
+        EXPECT_EQ(got.status, 0u) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OstrelctlCommandTest,
+    ::testing::Values(
+        CommandCase{"EnvByName",
+                    {"env", "concert hall"},
+                    {{kEaxOption, 0, true, word(1)},
+                     {kListener, 15, true, word(0x1F)},
+                     {kListener, 11, true, word(7)},
+                     {kListener, 1, false, {}}}},
+        CommandCase{"EnvNone", {"env", "None"}, {{kEaxOption, 0, true, word(0)}}},
+        CommandCase{"VoiceOn", {"voice", "on"}, {{kKaraoke, 0, true, word(1)}}},
+        CommandCase{"KeyDown", {"key", "-4"}, {{kKaraoke, 1, true, word(-4)}}},
+        CommandCase{"AgcOff", {"agc", "off"}, {{kAgc, 0, true, word(0)}}},
+        CommandCase{"FourSpeakers", {"speakers", "4"}, {{kCodec, 1, true, word(0x33)}}},
+        CommandCase{"TwoSpeakers", {"speakers", "2"}, {{kCodec, 1, true, word(0x3)}}},
+        CommandCase{"Relock", {"relock"}, {{kCodec, 2, true, {}}}},
+        CommandCase{"BandZero", {"eq", "0", "+12"}, {{kEqualizer, 1, true, word(1200)}}},
+        CommandCase{"BandNine", {"eq", "9", "-12"}, {{kEqualizer, 36, true, word(-1200)}}},
+        CommandCase{"EqOn",
+                    {"eq", "on"},
+                    {{kEqualizer, 39, false, {}}, {kEqualizer, 39, true, {}}, {kEqualizer, 39, false, {}}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(OstrelctlEqualizerTest, SwitchingOffKeepsTheGains)
+{
+    auto driver = startDriver("equalizer-on");
+    ASSERT_EQ(run({"eq", "off"}).exitCode, 0);
+    const auto log = driver->requestLog();
+    ASSERT_EQ(log.size(), 4u);
+    std::vector<std::uint8_t> expected = log[1].value; // the record as read
+    ASSERT_EQ(expected.size(), 120u);
+    std::fill_n(expected.begin(), 4, 0);
+    EXPECT_EQ(log[2].value, expected);
+}
+
+struct MalformedCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+class OstrelctlMalformedTest : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(OstrelctlMalformedTest, ExitsOneWithOneLineAndTouchesNothing)
+{
+    auto driver = startDriver("default");
+    const Result r = run(GetParam().args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("ostrelctl: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(driver->requestLog().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, OstrelctlMalformedTest,
+    ::testing::Values(
+        MalformedCase{"NoCommand", {}}, MalformedCase{"UnknownCommand", {"volume", "3"}},
+        MalformedCase{"StatusWithArgument", {"status", "all"}}, MalformedCase{"EnvWithoutName", {"env"}},
+        MalformedCase{"EnvPartialName", {"env", "Concert"}},
+        MalformedCase{"EnvListWithMore", {"env", "--list", "x"}},
+        MalformedCase{"VoiceWithoutValue", {"voice"}}, MalformedCase{"VoiceMaybe", {"voice", "maybe"}},
+        MalformedCase{"VoiceTwoValues", {"voice", "on", "off"}}, MalformedCase{"KeyTooHigh", {"key", "5"}},
+        MalformedCase{"KeyTooLow", {"key", "-5"}}, MalformedCase{"KeyFraction", {"key", "1.5"}},
+        MalformedCase{"KeyTwoSigns", {"key", "+-1"}}, MalformedCase{"KeyEmpty", {"key", ""}},
+        MalformedCase{"KeyHex", {"key", "0x1"}}, MalformedCase{"KeyHuge", {"key", "99999999999999999999"}},
+        MalformedCase{"AgcNumber", {"agc", "1"}}, MalformedCase{"SpeakersThree", {"speakers", "3"}},
+        MalformedCase{"SpeakersEight", {"speakers", "8"}}, MalformedCase{"BandTen", {"eq", "10", "0"}},
+        MalformedCase{"BandNegative", {"eq", "-1", "0"}}, MalformedCase{"GainTooHigh", {"eq", "0", "13"}},
+        MalformedCase{"GainTooLow", {"eq", "0", "-13"}}, MalformedCase{"GainWithUnit", {"eq", "0", "3dB"}},
+        MalformedCase{"EqMaybe", {"eq", "maybe"}}, MalformedCase{"EqThreeArgs", {"eq", "1", "2", "3"}},
+        MalformedCase{"RelockWithArgument", {"relock", "now"}},
+        MalformedCase{"HelpWithMore", {"--help", "status"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(OstrelctlExitTest, WithoutADriverExitsTwo)
+{
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"status"}, {"voice", "on"}, {"env", "Cave"}}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_EQ(r.err, "ostrelctl: driver not found\n");
+        EXPECT_EQ(r.out, "");
+    }
+    auto driver = startDriver("listener-fails");
+    EXPECT_EQ(run({"status"}).exitCode, 2) << "a driver that does not answer is not found";
+}
+
+TEST(OstrelctlExitTest, RefusedRequestsExitOne)
+{
+    auto driver = startDriver("no-equalizer");
+    const Result r = run({"eq", "on"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "ostrelctl: the driver refused reading the equalizer\n");
+
+    const Result status = run({"status"});
+    EXPECT_EQ(status.exitCode, 0);
+    EXPECT_NE(status.out.find("Equalizer:      unavailable\n"), std::string::npos) << status.out;
+}
+
+TEST(OstrelctlExitTest, ListHelpAndVersionNeedNoDriver)
+{
+    const Result list = run({"env", "--list"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 26);
+    EXPECT_NE(list.out.find(" 7  Concert Hall\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("25  Psychotic\n"), std::string::npos);
+
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: ostrelctl", 0), 0u);
+    const Result version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("ostrelctl ", 0), 0u);
+}
+
+} // namespace

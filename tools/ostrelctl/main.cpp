@@ -1,0 +1,42 @@
+// ostrelctl: the driver's effects from the command line, for users and scripts. Talks to the
+// driver exactly as the applet does (same controller list, same requests).
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+#include "drvctl/driver_link.h"
+#include "platform/devices.h"
+#include "platform/system.h"
+
+int main(int argc, char** argv)
+{
+    using namespace ostrelctl;
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+
+    if (args.size() == 1 && args[0] == "--help") {
+        std::cout << usageText();
+        return kExitSuccess;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "ostrelctl " << OSTREL_VERSION << '\n';
+        return kExitSuccess;
+    }
+
+    Parsed parsed = parseCommandLine(args);
+    if (!parsed.action) {
+        std::cerr << "ostrelctl: " << parsed.error << '\n';
+        return kExitRefused;
+    }
+
+    const auto devices = platform::makeRuntimeDirDevices(platform::runtimeDir());
+    drvctl::DriverLink link(*devices);
+    Session session{link, std::cout, std::cerr};
+    if (parsed.action->needsDriver && !(link.InitAudioDevice() && link.CheckDevicePath())) {
+        std::cerr << "ostrelctl: driver not found\n";
+        return kExitNoDriver;
+    }
+    const int code = parsed.action->run(session);
+    std::cout.flush();
+    return code;
+}
