@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 
 #include "platform/fileversion.h"
 #include "platform/pe_writer.h"
@@ -205,4 +206,27 @@ TEST(FileVersion, InstallFailureKeepsThePreviousFile)
     const auto blocked = testsupport::sandbox().root / "file-not-folder";
     std::ofstream(blocked).put('x');
     EXPECT_EQ(platform::installFile(blocked / "nubrex.sys", driverImage()), platform::InstallResult::Failed);
+}
+
+TEST(FileVersion, RandomDamageNeverReadsOutsideTheImage)
+{
+    // Each damaged copy is an exactly sized heap buffer, so the sanitizer build reports any read
+    // past its end; the plain build at least proves no crash. Fixed seed: reproducible.
+    const auto original = driverImage();
+    std::mt19937 random(97);
+    std::size_t parsed = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<std::byte> image = original;
+        const int changes = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < changes; ++i) {
+            // Mostly the structures the reader follows, sometimes anywhere.
+            const std::size_t limit = random() % 4 ? std::size_t{0x2C0} : image.size();
+            image[random() % limit] = std::byte(random() & 0xFF);
+        }
+        if (random() % 4 == 0)
+            image.resize(random() % image.size());
+        image.shrink_to_fit();
+        parsed += platform::parseFileVersion(image).has_value();
+    }
+    EXPECT_GT(parsed, 0u) << "damage outside the followed structures leaves the version readable";
 }
