@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QSlider>
 #include <QTreeWidget>
@@ -31,7 +32,7 @@ bool has(const ControlTemplate& c, std::uint32_t flag)
 bool hasCaption(ControlKind kind)
 {
     return kind == ControlKind::StaticText || kind == ControlKind::PushButton ||
-           kind == ControlKind::CheckBox || kind == ControlKind::GroupBox;
+           kind == ControlKind::CheckBox || kind == ControlKind::GroupBox || kind == ControlKind::RadioButton;
 }
 
 int iconId(std::string_view s)
@@ -79,7 +80,14 @@ QWidget* createControl(const ControlTemplate& c, const QRect& place, const IconS
         return label;
     }
     case ControlKind::CheckBox:
+        if (has(c, style::PushLike)) {
+            auto* button = new QPushButton(text(c.text), parent);
+            button->setCheckable(true);
+            return button;
+        }
         return new QCheckBox(text(c.text), parent);
+    case ControlKind::RadioButton:
+        return new QRadioButton(text(c.text), parent);
     case ControlKind::ComboBox:
         return new QComboBox(parent);
     case ControlKind::Slider:

@@ -21,6 +21,13 @@ QPushButton* makeButton(const QString& text, int id, QWidget* parent)
     return button;
 }
 
+// The widget a tab shows, holding the page's window once it is made; it asks for the size of
+// the largest page so the tab widget can size itself around it.
+class PageHolder : public QWidget {
+public:
+    QSize sizeHint() const override { return minimumSize(); }
+};
+
 } // namespace
 
 PropertySheet::PropertySheet(const QString& caption, QWidget* parent, int startPage)
@@ -85,7 +92,7 @@ void PropertySheet::create()
 bool PropertySheet::onInitDialog()
 {
     for (Entry& e : pages_) {
-        e.holder = new QWidget;
+        e.holder = new PageHolder;
         e.holder->setAccessibleName(e.title);
         tabs_->addTab(e.holder, e.title);
     }
@@ -126,7 +133,10 @@ void PropertySheet::layOut()
 
     const int mx = units.toPixelsX(kMargin);
     const int my = units.toPixelsY(kMargin);
-    const QSize tabSize = tabs_->sizeHint().expandedTo(pageSize);
+    // Wide enough for every tab to show its whole title: Qt has no second row of tabs.
+    // The holders ask for the page size, so the tab widget's hint adds its own bar and frame.
+    QSize tabSize = tabs_->sizeHint().expandedTo(pageSize);
+    tabSize.setWidth(std::max(tabSize.width(), tabs_->tabBar()->sizeHint().width() + 2 * mx));
     tabs_->setGeometry(mx, my, tabSize.width(), tabSize.height());
 
     const int bw = units.toPixelsX(kButtonWidth);

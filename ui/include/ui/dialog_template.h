@@ -22,6 +22,7 @@ enum class ControlKind {
     ListView, // report-mode list; columns are set by the dialog's code
     GroupBox, // text: the frame's title
     Edit,     // single-line edit; style ReadOnly for output fields
+    RadioButton, // text: the caption; radio buttons of one dialog exclude each other
 };
 
 // Style flags: the template's say over how a control starts. Controls are visible and enabled
@@ -36,6 +37,7 @@ inline constexpr std::uint32_t Vertical = 1u << 5;      // slider
 inline constexpr std::uint32_t ReadOnly = 1u << 6;      // edit
 inline constexpr std::uint32_t AlignRight = 1u << 7;    // static text
 inline constexpr std::uint32_t AlignCenter = 1u << 8;   // static text
+inline constexpr std::uint32_t PushLike = 1u << 9;      // check box drawn as a push button
 } // namespace style
 
 // An id for controls that code never addresses (labels, icons, frames).
