@@ -9,6 +9,7 @@
 #include "drvctl/hardware_status.h"
 #include "drvctl/presets.h"
 #include "drvctl/property_sets.h"
+#include "mixer_commands.h"
 #include "parse.h"
 
 namespace ostrelctl {
@@ -222,6 +223,10 @@ Parsed parseCommandLine(std::span<const std::string_view> args)
         if (c.name == args[0])
             return c.parse(args.subspan(1));
     }
+    for (const Command& c : mixerCommands()) {
+        if (c.name == args[0])
+            return c.parse(args.subspan(1));
+    }
     return fail("unknown command " + inQuotes(args[0]) + " (try 'ostrelctl --help')");
 }
 
@@ -232,6 +237,11 @@ std::string usageText()
             "Reads and switches the sound card driver's effects from the command line.\n\n"
             "Commands:\n";
     for (const Command& c : kCommands) {
+        const std::string synopsis =
+            std::string(c.name) + (c.usage.empty() ? "" : " ") + std::string(c.usage);
+        text << "  " << std::left << std::setw(20) << synopsis << "  " << c.summary << '\n';
+    }
+    for (const Command& c : mixerCommands()) {
         const std::string synopsis =
             std::string(c.name) + (c.usage.empty() ? "" : " ") + std::string(c.usage);
         text << "  " << std::left << std::setw(20) << synopsis << "  " << c.summary << '\n';
