@@ -7,13 +7,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTreeWidget>
 #include <charconv>
 
 #include "ui/accessibility.h"
+#include "ui/track_bar.h"
+#include "ui/up_down.h"
 
 namespace ui {
 namespace {
@@ -91,7 +93,7 @@ QWidget* createControl(const ControlTemplate& c, const QRect& place, const IconS
     case ControlKind::ComboBox:
         return new QComboBox(parent);
     case ControlKind::Slider:
-        return new QSlider(has(c, style::Vertical) ? Qt::Vertical : Qt::Horizontal, parent);
+        return new TrackBar(has(c, style::Vertical) ? Qt::Vertical : Qt::Horizontal, parent);
     case ControlKind::ListView: {
         auto* list = new QTreeWidget(parent);
         list->setRootIsDecorated(false);
@@ -104,6 +106,11 @@ QWidget* createControl(const ControlTemplate& c, const QRect& place, const IconS
         auto* edit = new QLineEdit(text(c.text), parent);
         edit->setReadOnly(has(c, style::ReadOnly));
         return edit;
+    }
+    case ControlKind::UpDown: {
+        auto* upDown = new UpDown(parent);
+        upDown->setArrowKeys(has(c, style::ArrowKeys));
+        return upDown;
     }
     }
     return new QWidget(parent);
@@ -170,6 +177,7 @@ void buildDialog(QWidget& target, const DialogTemplate& dialog, const IconSource
     target.setWindowTitle(text(dialog.caption));
     target.setFixedSize(units.toPixelsX(dialog.width), units.toPixelsY(dialog.height));
 
+    QWidget* previous = nullptr;
     for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
         const ControlTemplate& c = dialog.controls[i];
         const QRect place = units.toPixels(c.x, c.y, c.w, c.h);
@@ -180,6 +188,11 @@ void buildDialog(QWidget& target, const DialogTemplate& dialog, const IconSource
         // Hidden first, shown with the dialog: a child set visible here would be shown before
         // its parent is.
         widget->setHidden(has(c, style::Hidden));
+        // An up-down attaches to the control made just before it, as it did to the one before
+        // it in the window order.
+        if (auto* upDown = dynamic_cast<UpDown*>(widget); upDown && has(c, style::AutoBuddy) && previous)
+            upDown->setBuddy(previous, has(c, style::AlignRight));
+        previous = widget;
 
         // Controls without words of their own are named the way screen readers named dialog
         // controls: by the label beside or before them.

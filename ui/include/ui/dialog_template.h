@@ -15,14 +15,15 @@ enum class ControlKind {
     StaticText, // text: the label (wraps like a Windows static control)
     PushButton, // text: the caption; style DefaultButton makes it the default
     ProgressBar,
-    Icon,     // text: the icon's resource id in decimal, e.g. "128"
-    CheckBox, // text: the caption
-    ComboBox, // drop-down list; items are filled in by the dialog's code
-    Slider,   // trackbar; style Vertical for an upright one
-    ListView, // report-mode list; columns are set by the dialog's code
-    GroupBox, // text: the frame's title
-    Edit,     // single-line edit; style ReadOnly for output fields
+    Icon,        // text: the icon's resource id in decimal, e.g. "128"
+    CheckBox,    // text: the caption
+    ComboBox,    // drop-down list; items are filled in by the dialog's code
+    Slider,      // trackbar (ui::TrackBar); style Vertical for an upright one
+    ListView,    // report-mode list; columns are set by the dialog's code
+    GroupBox,    // text: the frame's title
+    Edit,        // single-line edit; style ReadOnly for output fields
     RadioButton, // text: the caption; radio buttons of one dialog exclude each other
+    UpDown,      // spin arrows (ui::UpDown); styles AutoBuddy, AlignRight, ArrowKeys
 };
 
 // Style flags: the template's say over how a control starts. Controls are visible and enabled
@@ -38,6 +39,8 @@ inline constexpr std::uint32_t ReadOnly = 1u << 6;      // edit
 inline constexpr std::uint32_t AlignRight = 1u << 7;    // static text
 inline constexpr std::uint32_t AlignCenter = 1u << 8;   // static text
 inline constexpr std::uint32_t PushLike = 1u << 9;      // check box drawn as a push button
+inline constexpr std::uint32_t AutoBuddy = 1u << 10;    // up-down: the control before it is its buddy
+inline constexpr std::uint32_t ArrowKeys = 1u << 11;    // up-down: Up/Down keys step it
 } // namespace style
 
 // An id for controls that code never addresses (labels, icons, frames).
