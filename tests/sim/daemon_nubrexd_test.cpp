@@ -116,7 +116,10 @@ bool waitForExit(pid_t pid)
 
 TEST(DaemonNubrexd, IsUsableWhenItReturnsRefusesASecondInstanceAndCleansUpOnSigterm)
 {
-    auto started = run(daemonArgs());
+    fs::path requestLog = testsupport::sandbox().base / "requests.log";
+    auto args = daemonArgs();
+    args.insert(args.end(), {"--request-log", requestLog.string()});
+    auto started = run(args);
     ASSERT_EQ(started.exitCode, 0) << started.output;
     pid_t pid = readPidFile();
     ASSERT_GT(pid, 0);
@@ -125,6 +128,13 @@ TEST(DaemonNubrexd, IsUsableWhenItReturnsRefusesASecondInstanceAndCleansUpOnSigt
     EXPECT_EQ(client.devices->presentDevices(sim::kAudioInterfaceClass)->deviceCount(), 1u);
     EXPECT_EQ(client.write32(sim::kSetKaraoke, 1, 3), platform::kStatusSuccess);
     EXPECT_EQ(client.read32(sim::kSetKaraoke, 1), 3);
+    {
+        std::ifstream in(requestLog);
+        std::string first, second;
+        ASSERT_TRUE(std::getline(in, first) && std::getline(in, second));
+        EXPECT_EQ(nlohmann::json::parse(first)["dir"], "set");
+        EXPECT_EQ(nlohmann::json::parse(second)["value"], "03000000");
+    }
 
     auto second = run(daemonArgs());
     EXPECT_EQ(second.exitCode, 1);
