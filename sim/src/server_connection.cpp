@@ -77,49 +77,66 @@ void Connection::pushEvent(std::span<const std::uint8_t> bytes)
 
 void Connection::serveRequests(const std::function<std::vector<std::uint8_t>(const wire::Request&)>& handler)
 {
-    // Requests that arrived together are answered together (one send); past kMaxPendingReply
-    // the rest wait until the client has taken what is queued.
-    while (!closing_ && !broken_ && out_.size() < kMaxPendingReply) {
-        wire::Request request;
-        std::size_t consumed = 0;
-        wire::HeaderError error = wire::HeaderError::Ok;
-        auto result = wire::parseRequest(std::span(in_).subspan(inStart_), request, consumed, error);
-        if (result == wire::ParseResult::NeedMore)
-            break;
-        if (result == wire::ParseResult::Malformed) {
-            // The stream is out of step: say so and hang up.
-            closing_ = true;
-            queue(wire::encodeReply(platform::kStatusInvalidParameter, {}));
-            break;
+    // Requests that arrived together are answered together (one send). Past kMaxPendingReply the
+    // rest wait until the socket has taken what is queued; when it takes everything at once they
+    // are answered right away, since no new input may ever come to wake us for them.
+    bool full = true;
+    while (full && !closing_ && !broken_ && !wantsToWrite()) {
+        full = false;
+        while (!closing_ && !broken_) {
+            if (out_.size() >= kMaxPendingReply) {
+                full = true;
+                break;
+            }
+            wire::Request request;
+            std::size_t consumed = 0;
+            wire::HeaderError error = wire::HeaderError::Ok;
+            auto result = wire::parseRequest(std::span(in_).subspan(inStart_), request, consumed, error);
+            if (result == wire::ParseResult::NeedMore)
+                break;
+            if (result == wire::ParseResult::Malformed) {
+                // The stream is out of step: say so and hang up.
+                closing_ = true;
+                queue(wire::encodeReply(platform::kStatusInvalidParameter, {}));
+                break;
+            }
+            queue(handler(request));
+            inStart_ += consumed;
         }
-        queue(handler(request));
-        inStart_ += consumed;
+        compactInput();
+        flush();
     }
-    compactInput();
-    flush();
 }
 
 void Connection::serveLines(const std::function<std::string(const std::string&)>& handler)
 {
-    while (!closing_ && !broken_ && out_.size() < kMaxPendingReply) {
-        auto begin = in_.begin() + static_cast<std::ptrdiff_t>(inStart_);
-        auto newline = std::find(begin, in_.end(), std::uint8_t('\n'));
-        if (newline == in_.end()) {
-            if (in_.size() - inStart_ > kMaxControlLine) {
-                closing_ = true;
-                std::string reply = R"({"ok":false,"error":"line too long"})"
-                                    "\n";
-                queue({reply.begin(), reply.end()});
+    bool full = true;
+    while (full && !closing_ && !broken_ && !wantsToWrite()) {
+        full = false;
+        while (!closing_ && !broken_) {
+            if (out_.size() >= kMaxPendingReply) {
+                full = true;
+                break;
             }
-            break;
+            auto begin = in_.begin() + static_cast<std::ptrdiff_t>(inStart_);
+            auto newline = std::find(begin, in_.end(), std::uint8_t('\n'));
+            if (newline == in_.end()) {
+                if (in_.size() - inStart_ > kMaxControlLine) {
+                    closing_ = true;
+                    std::string reply = R"({"ok":false,"error":"line too long"})"
+                                        "\n";
+                    queue({reply.begin(), reply.end()});
+                }
+                break;
+            }
+            std::string line(begin, newline);
+            inStart_ = static_cast<std::size_t>(newline - in_.begin()) + 1;
+            std::string reply = handler(line);
+            queue({reply.begin(), reply.end()});
         }
-        std::string line(begin, newline);
-        inStart_ = static_cast<std::size_t>(newline - in_.begin()) + 1;
-        std::string reply = handler(line);
-        queue({reply.begin(), reply.end()});
+        compactInput();
+        flush();
     }
-    compactInput();
-    flush();
 }
 
 void Connection::compactInput()

@@ -164,6 +164,30 @@ TEST(ServerFrames, RequestsPipelinedOnOneConnectionAreAnsweredInOrder)
     EXPECT_EQ(modeltest::i32At(last->second, 0), 7);
 }
 
+TEST(ServerFrames, AThousandPipelinedRequestsAreAllAnswered)
+{
+    RunningServer running;
+    RawSocket raw(deviceSocket());
+    // 1000 reads of the 120-byte equalizer record sent in one go: more than the socket buffers
+    // hold either way, so the server meets a full socket and must resume where it stopped.
+    constexpr int kRequests = 1000;
+    auto ks = wire::KsProperty{sim::kSetEqualizer, 39, sim::kPropertyRead}.encode();
+    auto frame = wire::encodeRequest(wire::Kind::DeviceControl, platform::kIoctlKsProperty, ks,
+                                     std::vector<std::uint8_t>(120));
+    std::vector<std::uint8_t> burst;
+    for (int i = 0; i < kRequests; ++i)
+        burst.insert(burst.end(), frame.begin(), frame.end());
+    std::thread sender([&] { raw.send(burst); });
+    int answered = 0;
+    for (; answered < kRequests; ++answered) {
+        auto reply = raw.reply(120);
+        if (!reply || reply->first != platform::kStatusSuccess || reply->second.size() != 120)
+            break;
+    }
+    sender.join();
+    EXPECT_EQ(answered, kRequests);
+}
+
 TEST(ServerFrames, EightClientsWritingAtOnceLoseNoWrite)
 {
     RunningServer running;
