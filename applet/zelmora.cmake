@@ -20,7 +20,7 @@ add_library(zelmora-core STATIC
 )
 target_include_directories(zelmora-core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 set_target_properties(zelmora-core PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_link_libraries(zelmora-core PUBLIC drvctl-applet ui cpl-protocol platform Qt6::Widgets)
+target_link_libraries(zelmora-core PUBLIC drvctl-applet ui cpl-protocol platform applet_wave Qt6::Widgets)
 
 add_library(zelmora MODULE ${CMAKE_CURRENT_LIST_DIR}/entry.cpp)
 set_target_properties(zelmora PROPERTIES PREFIX "" OUTPUT_NAME "zelmora" SUFFIX ".cpl"

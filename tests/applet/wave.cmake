@@ -9,3 +9,13 @@ ostrel_add_test(test-wave-player
   LABELS threads)
 target_compile_definitions(test-wave-player PRIVATE OSTREL_LIB_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
 add_dependencies(test-wave-player zelmora_wav)
+
+# The Speaker Test page through its widgets against the simulated driver.
+ostrel_add_test(test-speaker-test-page GUI
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/speaker_test_page_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/held_wave_out.cpp
+  LIBS zelmora-core simdriver
+  LABELS threads)
+target_compile_definitions(test-speaker-test-page PRIVATE OSTREL_LIB_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+add_dependencies(test-speaker-test-page zelmora_wav)
