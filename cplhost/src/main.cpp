@@ -1,7 +1,7 @@
 // cplhost: the control-panel host. Loads an applet library, speaks the CPlApplet protocol to it,
 // lists its applets or opens one, and unloads it again.
 //
-//   cplhost [--list] [--applet N] [--screenshot DIR] APPLET.cpl
+//   cplhost [--list] [--applet N] [--screenshot DIR | --close-when-shown] APPLET.cpl
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
@@ -62,7 +62,10 @@ int main(int argc, char** argv)
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save each page as DIR/NN-<title>.png, then close."),
                                         QStringLiteral("DIR"));
-    parser.addOptions({list, appletOption, screenshot});
+    const QCommandLineOption closeWhenShown(
+        QStringLiteral("close-when-shown"),
+        QStringLiteral("Close the applet's window as soon as it is shown."));
+    parser.addOptions({list, appletOption, screenshot, closeWhenShown});
     parser.addPositionalArgument(QStringLiteral("APPLET.cpl"), QStringLiteral("The applet library."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -112,10 +115,16 @@ int main(int argc, char** argv)
         cplhost::captureModalWindowWhenShown(
             parser.value(screenshot), [&](const cplhost::CaptureResult& result) { captured = result; });
 
+    std::optional<bool> shown;
+    if (parser.isSet(closeWhenShown) && !parser.isSet(screenshot))
+        cplhost::closeModalWindowWhenShown([&](bool appeared) { shown = appeared; });
+
     library->send(cpl::CPL_DBLCLK, chosen, applet.record.lData);
     stopAndExit(*library, applets);
     library.reset();
 
+    if (shown && !*shown)
+        return fail(QStringLiteral("the applet showed no window"));
     if (!parser.isSet(screenshot))
         return 0;
     if (!captured)

@@ -45,19 +45,19 @@ CaptureResult capture(QWidget& window, const QString& directory)
     return result;
 }
 
-void look(const QString& directory, std::function<void(const CaptureResult&)> done, int left)
+// Calls `found` with the applet's modal window once it is up, or with null when none came.
+void whenShown(std::function<void(QWidget*)> found, int left = kLooks)
 {
     QWidget* window = QApplication::activeModalWidget();
-    if (!window || !window->isVisible()) {
-        if (left == 0) {
-            done(CaptureResult{{}, QStringLiteral("the applet showed no window")});
-            return;
-        }
-        QTimer::singleShot(0, [directory, done = std::move(done), left] { look(directory, done, left - 1); });
+    if (window && window->isVisible()) {
+        found(window);
         return;
     }
-    done(capture(*window, directory));
-    window->close();
+    if (left == 0) {
+        found(nullptr);
+        return;
+    }
+    QTimer::singleShot(0, [found = std::move(found), left] { whenShown(found, left - 1); });
 }
 
 } // namespace
@@ -72,7 +72,27 @@ QString screenshotName(int index, const QString& title)
 
 void captureModalWindowWhenShown(const QString& directory, std::function<void(const CaptureResult&)> done)
 {
-    QTimer::singleShot(0, [directory, done = std::move(done)] { look(directory, done, kLooks); });
+    QTimer::singleShot(0, [directory, done = std::move(done)] {
+        whenShown([directory, done](QWidget* window) {
+            if (!window) {
+                done(CaptureResult{{}, QStringLiteral("the applet showed no window")});
+                return;
+            }
+            done(capture(*window, directory));
+            window->close();
+        });
+    });
+}
+
+void closeModalWindowWhenShown(std::function<void(bool shown)> done)
+{
+    QTimer::singleShot(0, [done = std::move(done)] {
+        whenShown([done](QWidget* window) {
+            done(window != nullptr);
+            if (window)
+                window->close();
+        });
+    });
 }
 
 } // namespace cplhost

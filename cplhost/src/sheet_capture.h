@@ -19,6 +19,10 @@ struct CaptureResult {
 // through `done` before closing the window.
 void captureModalWindowWhenShown(const QString& directory, std::function<void(const CaptureResult&)> done);
 
+// Closes the applet's modal window as soon as it is shown (for start-up timing and smoke runs);
+// `done` says whether a window appeared.
+void closeModalWindowWhenShown(std::function<void(bool shown)> done);
+
 // The file name a page gets: "NN-<title>.png", the title with path separators replaced.
 QString screenshotName(int index, const QString& title);
 
