@@ -61,4 +61,22 @@ TEST(AccessibilityTest, ControlsWithoutWordsAreNamedByTheFrameBeforeThem)
         EXPECT_FALSE(ui::announcedName(*w).isEmpty()) << w->objectName().toStdString();
 }
 
+TEST(AccessibilityTest, UprightSlidersAreNamedByTheLabelUnderThemNotByTheScale)
+{
+    using ui::ControlKind;
+    static constexpr ui::ControlTemplate controls[] = {
+        {1033, ControlKind::Slider, "", 35, 32, 21, 94, style::Vertical},
+        {1034, ControlKind::Slider, "", 58, 32, 21, 94, style::Vertical},
+        {ui::kStaticId, ControlKind::StaticText, "+12 dB", 8, 39, 24, 10, style::AlignRight},
+        {ui::kStaticId, ControlKind::StaticText, "0 dB", 8, 77, 24, 10, style::AlignRight},
+        {1048, ControlKind::StaticText, "31", 35, 131, 21, 12, style::AlignCenter},
+        {1049, ControlKind::StaticText, "62", 58, 131, 21, 12, style::AlignCenter},
+    };
+    static constexpr ui::DialogTemplate bands{137, "Equalizer", "MS Sans Serif", 8, 275, 157, controls};
+    QWidget dialog;
+    ui::buildDialog(dialog, bands);
+    EXPECT_EQ(ui::announcedName(*ui::control<QWidget>(dialog, 1033)), "31");
+    EXPECT_EQ(ui::announcedName(*ui::control<QWidget>(dialog, 1034)), "62");
+}
+
 } // namespace

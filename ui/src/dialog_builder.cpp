@@ -134,22 +134,36 @@ QString plain(std::string_view s)
     return text(s).remove(QLatin1Char('&'));
 }
 
-// The words a screen reader announces for a control without a caption of its own: the label on
-// its row just to its left, else the nearest label or group box before it in the table, else the
-// dialog's caption.
+// The words a screen reader announces for a control without a caption of its own: the label
+// right under it (a scale's value under an upright slider), else the label on its row just to
+// its left, else the nearest label or group box before it in the table, else the dialog's
+// caption.
 QString namingText(const DialogTemplate& dialog, std::size_t index)
 {
+    constexpr int kColumnGap = 8; // dialog units between a control and the label under it
+    constexpr int kRowGap = 24;   // ... and between a label and the control right of it
     const ControlTemplate& c = dialog.controls[index];
+    const ControlTemplate* below = nullptr;
     const ControlTemplate* rowLabel = nullptr;
     for (const ControlTemplate& other : dialog.controls) {
         if (other.kind != ControlKind::StaticText || !isNamer(other) || other.text.empty())
             continue;
+        const int centreX = other.x + other.w / 2;
+        const int gapBelow = other.y - (c.y + c.h);
+        if (centreX >= c.x && centreX <= c.x + c.w && gapBelow >= 0 && gapBelow <= kColumnGap &&
+            (!below || other.y < below->y))
+            below = &other;
         const int centre = other.y + other.h / 2;
-        const bool sameRow = centre >= c.y && centre <= c.y + c.h;
-        const bool leftOf = other.x + other.w <= c.x + 2;
-        if (sameRow && leftOf && (!rowLabel || other.x + other.w > rowLabel->x + rowLabel->w))
+        const int ownCentre = c.y + c.h / 2;
+        const bool sameRow = centre >= c.y && centre <= c.y + c.h && ownCentre >= other.y &&
+                             ownCentre <= other.y + other.h;
+        const int gapLeft = c.x - (other.x + other.w);
+        if (sameRow && gapLeft >= -2 && gapLeft <= kRowGap &&
+            (!rowLabel || other.x + other.w > rowLabel->x + rowLabel->w))
             rowLabel = &other;
     }
+    if (below)
+        return plain(below->text);
     if (rowLabel)
         return plain(rowLabel->text);
     for (std::size_t i = index; i-- > 0;) {
