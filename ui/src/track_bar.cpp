@@ -51,6 +51,25 @@ void TrackBar::actionTaken(int action)
     }
 }
 
+void TrackBar::keyPressEvent(QKeyEvent* event)
+{
+    if (orientation() == Qt::Horizontal) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+            return triggerAction(SliderSingleStepSub);
+        case Qt::Key_Down:
+            return triggerAction(SliderSingleStepAdd);
+        case Qt::Key_PageUp:
+            return triggerAction(SliderPageStepSub);
+        case Qt::Key_PageDown:
+            return triggerAction(SliderPageStepAdd);
+        default:
+            break;
+        }
+    }
+    QSlider::keyPressEvent(event);
+}
+
 void TrackBar::keyReleaseEvent(QKeyEvent* event)
 {
     switch (event->key()) {

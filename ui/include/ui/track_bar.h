@@ -5,6 +5,10 @@
 // report their step (LineUp, PageDown, Top, ...) once the thumb has moved, and EndTrack when the
 // key or button is let go. Positions set by code report nothing.
 //
+// A horizontal one takes the keys as a trackbar does: Left, Up and Page Up go towards the
+// minimum, Right, Down and Page Down towards the maximum (Qt's slider turns Up and Page Up the
+// other way). A vertical one keeps Qt's keys, which follow its appearance.
+//
 // It is a QSlider, so code that only needs a slider treats it as one. UI thread only.
 
 #include <QSlider>
@@ -34,6 +38,7 @@ public:
     ScrollHandler scrolled;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
