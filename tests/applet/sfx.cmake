@@ -5,4 +5,5 @@ ostrel_add_test(test-applet-sfx GUI
     ${CMAKE_CURRENT_LIST_DIR}/sfx_page_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor_dialog_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/editor_mapping_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sfx_screenshot_test.cpp
   LIBS zelmora-core simdriver Qt6::Test)

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTreeWidget>
+#include <algorithm>
 #include <charconv>
 
 #include "ui/accessibility.h"
@@ -155,8 +156,8 @@ QString namingText(const DialogTemplate& dialog, std::size_t index)
             below = &other;
         const int centre = other.y + other.h / 2;
         const int ownCentre = c.y + c.h / 2;
-        const bool sameRow = centre >= c.y && centre <= c.y + c.h && ownCentre >= other.y &&
-                             ownCentre <= other.y + other.h;
+        const bool sameRow =
+            centre >= c.y && centre <= c.y + c.h && ownCentre >= other.y && ownCentre <= other.y + other.h;
         const int gapLeft = c.x - (other.x + other.w);
         if (sameRow && gapLeft >= -2 && gapLeft <= kRowGap &&
             (!rowLabel || other.x + other.w > rowLabel->x + rowLabel->w))
@@ -198,6 +199,12 @@ void buildDialog(QWidget& target, const DialogTemplate& dialog, const IconSource
         QWidget* widget = createControl(c, place, icons, &target);
         widget->setObjectName(QString::number(c.id));
         widget->setGeometry(place);
+        // A drop-down list's template height includes its open list; closed it is one line high.
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            const int closed = combo->sizeHint().height();
+            combo->resize(place.width(), closed);
+            combo->setMaxVisibleItems(std::max(1, (place.height() - closed) / std::max(1, closed)));
+        }
         widget->setEnabled(!has(c, style::Disabled));
         // Hidden first, shown with the dialog: a child set visible here would be shown before
         // its parent is.
