@@ -113,7 +113,10 @@ void CEqualizerPage::writeWholeRecord()
 void CEqualizerPage::refreshDisplay()
 {
     for (int band = 0; band < drvctl::kEqualizerBands; ++band) {
-        m_ctlFrequency[band]->setText(frequencyText(m_eqRecord.frequency(band)));
+        const QString frequency = frequencyText(m_eqRecord.frequency(band));
+        m_ctlFrequency[band]->setText(frequency);
+        // A screen reader names the slider by the label under it, which now reads otherwise.
+        m_ctlBand[band]->setAccessibleName(frequency);
         m_ctlBand[band]->setValue(sliderPosition(m_eqRecord.gain(band)));
     }
     m_ctlEnable->setChecked(m_eqRecord.values[0] != 0);

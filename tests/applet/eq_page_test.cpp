@@ -81,6 +81,7 @@ TEST(EqualizerPage, ShowsTheDriversFrequenciesGainsAndSwitch)
     EXPECT_EQ(c.labels(), QStringList({"999", "1K", "1K", "12K", "31", "62", "125", "250", "8K", "16K"}));
     EXPECT_EQ(c.positions(), (std::vector<int>{-12, 0, 0, 12, -12, -1, 1, 0, -6, 6}));
     EXPECT_TRUE(c.on->isChecked());
+    EXPECT_EQ(c.slider[3]->accessibleName(), "12K") << "named by the label under it";
     for (ui::TrackBar* slider : c.slider) {
         EXPECT_TRUE(slider->isEnabled());
         EXPECT_EQ(slider->minimum(), -12);
