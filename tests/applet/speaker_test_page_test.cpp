@@ -80,7 +80,6 @@ protected:
         sheet->addPage(page, "Speaker Test");
         sheet->addPage(otherPage, "Other");
         sheet->create();
-        sheet->show();
     }
 
     void click(CSpkTestPage& page, int id)
@@ -294,10 +293,15 @@ TEST_F(SpeakerTestPageTest, AFailedStartKeepsThePageAndAFurtherClickTriesAgain)
 
 TEST_F(SpeakerTestPageTest, Screenshot)
 {
+#ifdef __SANITIZE_THREAD__
+    // Painting runs on Qt's own worker threads, which ThreadSanitizer cannot see into.
+    GTEST_SKIP() << "no painting under ThreadSanitizer";
+#endif
     installTestSound();
     ASSERT_TRUE(link.SetSpeakerConfig(0x33));
     CSpkTestPage page(context);
     openSheet(page);
+    sheet->show();
     const auto dir = std::filesystem::path(OSTREL_BIN_DIR).parent_path() / "screenshots";
     std::filesystem::create_directories(dir);
     const QImage shot = sheet->grab().toImage();
