@@ -7,10 +7,15 @@ namespace zelmora {
 
 void CPropListCtrl::SubclassWindow(QTreeWidget& list)
 {
-    if (list_)
-        list_->viewport()->removeEventFilter(this);
+    if (viewport_)
+        viewport_->removeEventFilter(this);
     list_ = &list;
-    list.viewport()->installEventFilter(this);
+    viewport_ = list.viewport();
+    viewport_->installEventFilter(this);
+    QObject::connect(viewport_, &QObject::destroyed, this, [this] {
+        list_ = nullptr;
+        viewport_ = nullptr;
+    });
 }
 
 void CPropListCtrl::postPressAt10(const QPointF& position, Qt::MouseButtons buttons,
@@ -31,7 +36,7 @@ void CPropListCtrl::postPressAt10(const QPointF& position, Qt::MouseButtons butt
 
 bool CPropListCtrl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!list_ || watched != list_->viewport())
+    if (!viewport_ || watched != viewport_)
         return QObject::eventFilter(watched, event);
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
         return QObject::eventFilter(watched, event);

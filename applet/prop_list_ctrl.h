@@ -6,7 +6,6 @@
 // UI thread only.
 
 #include <QObject>
-#include <QPointer>
 #include <QTreeWidget>
 
 namespace zelmora {
@@ -18,7 +17,7 @@ public:
 
     // Takes over the mouse presses of `list` (its viewport) from now on.
     void SubclassWindow(QTreeWidget& list);
-    QTreeWidget* list() const { return list_.data(); }
+    QTreeWidget* list() const { return list_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -26,7 +25,10 @@ protected:
 private:
     void postPressAt10(const QPointF& position, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
-    QPointer<QTreeWidget> list_;
+    // Plain pointers, cleared when the viewport goes: the filter still sees events while the
+    // list is being taken apart, when it is no longer a whole QTreeWidget.
+    QTreeWidget* list_ = nullptr;
+    QObject* viewport_ = nullptr;
 };
 
 } // namespace zelmora

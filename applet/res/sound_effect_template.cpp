@@ -12,7 +12,8 @@ constexpr ui::ControlTemplate kControls[] = {
     {1001, ControlKind::ComboBox, "", 28, 20, 146, 130},
     {1002, ControlKind::PushButton, "Edit...", 195, 19, 48, 16},
     {ui::kStaticId, ControlKind::GroupBox, "KaraOK", 7, 51, 146, 99},
-    {1003, ControlKind::CheckBox, "Voice Cancellation (only for 2 channels mode)", 19, 69, 121, 20},
+    {1003, ControlKind::CheckBox, "Voice Cancellation (only for 2 channels mode)", 19, 69, 121, 20,
+     style::MultiLine},
     {ui::kStaticId, ControlKind::GroupBox, "KEY", 16, 97, 127, 44},
     {1020, ControlKind::StaticText, "+0", 23, 111, 52, 21, style::AlignCenter | style::Border},
     // Sits on its buddy 1020's right edge.

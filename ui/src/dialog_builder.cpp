@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTreeWidget>
 #include <algorithm>
 #include <charconv>
@@ -37,6 +39,33 @@ bool hasCaption(ControlKind kind)
     return kind == ControlKind::StaticText || kind == ControlKind::PushButton ||
            kind == ControlKind::CheckBox || kind == ControlKind::GroupBox || kind == ControlKind::RadioButton;
 }
+
+// A check box whose caption wraps within its width, the indicator centred beside it; a click
+// anywhere on it toggles it.
+class MultiLineCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString caption = option.text;
+        option.text.clear();
+        QStyleOptionButton indicator = option;
+        indicator.rect = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+        indicator.rect.moveTop((height() - indicator.rect.height()) / 2);
+        painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, indicator);
+        QRect textRect = rect();
+        textRect.setLeft(indicator.rect.right() + 1 +
+                         style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this));
+        painter.drawItemText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, palette(),
+                             isEnabled(), caption, QPalette::WindowText);
+    }
+    bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+};
 
 int iconId(std::string_view s)
 {
@@ -88,6 +117,8 @@ QWidget* createControl(const ControlTemplate& c, const QRect& place, const IconS
             button->setCheckable(true);
             return button;
         }
+        if (has(c, style::MultiLine))
+            return new MultiLineCheckBox(text(c.text), parent);
         return new QCheckBox(text(c.text), parent);
     case ControlKind::RadioButton:
         return new QRadioButton(text(c.text), parent);

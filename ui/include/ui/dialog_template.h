@@ -41,6 +41,7 @@ inline constexpr std::uint32_t AlignCenter = 1u << 8;   // static text
 inline constexpr std::uint32_t PushLike = 1u << 9;      // check box drawn as a push button
 inline constexpr std::uint32_t AutoBuddy = 1u << 10;    // up-down: the control before it is its buddy
 inline constexpr std::uint32_t ArrowKeys = 1u << 11;    // up-down: Up/Down keys step it
+inline constexpr std::uint32_t MultiLine = 1u << 12;    // check box: the caption wraps
 } // namespace style
 
 // An id for controls that code never addresses (labels, icons, frames).
