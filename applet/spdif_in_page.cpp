@@ -103,6 +103,8 @@ void CSpdifInPage::refreshStatus()
 void CSpdifInPage::OnMixerControlChange(std::uint32_t, std::uint32_t controlId)
 {
     ++m_nMixerChanges;
+    if (!hasWindow())
+        return; // nothing shown yet: start-up reads the switch when the window is made
     std::uint32_t monitor = 0;
     if (controlId == m_spdifControl.control.controlId &&
         m_context.mixer.GetControlValue(m_spdifControl, monitor))

@@ -190,6 +190,8 @@ void CSpkCfgPage::showJackState(const Jack& jack)
 void CSpkCfgPage::OnMixerControlChange(std::uint32_t, std::uint32_t controlId)
 {
     ++m_nMixerChanges;
+    if (!hasWindow())
+        return; // nothing shown yet: start-up reads the switches when the window is made
     // Another program (or this page) switched a jack; a switch that cannot be read is left as
     // it is shown.
     for (const Jack& jack : {lineInJack(), micJack()}) {

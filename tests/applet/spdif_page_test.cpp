@@ -152,6 +152,9 @@ TEST(SpdifInPage, AutoLockTwiceWaitsAndRefreshesTwice)
 TEST(SpdifInPage, TheMonitorSwitchGoesToTheMixerAndSnapsBackWhenRefused)
 {
     SpdifPage p(machinePath("default"));
+    // A change reaching the page before its window exists has nothing to update.
+    p.s.sheet->m_spdifInPage.OnMixerControlChange(0,
+                                                  p.s.sheet->m_spdifInPage.m_spdifControl.control.controlId);
     p.show();
     ASSERT_TRUE(p.monitor->isEnabled());
     ASSERT_FALSE(p.monitor->isChecked());
