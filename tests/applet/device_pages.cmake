@@ -3,7 +3,7 @@
 ostrel_add_test(test-applet-device-pages GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/eq_page_test.cpp ${CMAKE_CURRENT_LIST_DIR}/spkcfg_page_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/spdif_page_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/device_pages_screenshot_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/spkcfg_screenshots_test.cpp
   LIBS zelmora-core simdriver nlohmann_json::nlohmann_json)
 target_include_directories(test-applet-device-pages PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 add_dependencies(test-applet-device-pages ostrelctl)

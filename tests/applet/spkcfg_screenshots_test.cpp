@@ -1,6 +1,7 @@
-// The three pages as the user sees them, in the sheet on the default machine: the jack pictures
-// sit at their own size where the template puts them, and every page draws. With
-// OSTREL_SCREENSHOT_DIR set the pictures are also saved there (docs/screenshots holds them).
+// The Speaker Configuration page's jack pictures (at their own size where the template puts
+// them) and wrapped captions, and the three pages (Equalizer, Speaker Configuration, SPDIF-In)
+// as the user sees them in the sheet. With OSTREL_SCREENSHOT_DIR set the pictures of the pages
+// are also saved there (docs/screenshots holds them).
 #include <gtest/gtest.h>
 
 #include <QLabel>
