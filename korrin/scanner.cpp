@@ -1,253 +1,159 @@
-#include "scanner.h"
+// The INF text scan. Pieces are cut lazily: the text is searched as a whole for places where the
+// maker's name or an id may start, and only a real match is checked against the piece it falls
+// in. Most INF text names neither, so the common cost is one pass of a few vector compares per
+// 16 bytes, with no copying and no case conversion.
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <vector>
+#include <string_view>
+
+#include "scanner.h"
 
 namespace korrin {
 namespace {
 
 constexpr std::string_view kIdPrefix = "VEN_";
-constexpr int kStartPercent = 5;
-constexpr int kScanCeiling = 90; // the bar stays below this during the scan
-constexpr int kFilesPerStep = 10;
 
-// ASCII upper case, branch-free so that whole buffers convert in vector steps.
+// ASCII upper case, as the needles are written.
 char upper(char c)
 {
-    return static_cast<char>(c - 32 * (static_cast<unsigned char>(c - 'a') < 26));
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Where `needle` first occurs in `text`, or nullptr: glibc's memmem, much faster than a
-// first-character scan on text where that character is common.
-const char* find(std::string_view text, std::string_view needle)
+// Whether `text` starts with the upper-case `needle`, ignoring the case of `text`.
+bool startsWithUpper(std::string_view text, std::string_view needle)
 {
-    return static_cast<const char*>(::memmem(text.data(), text.size(), needle.data(), needle.size()));
+    if (text.size() < needle.size())
+        return false;
+    for (std::size_t i = 0; i < needle.size(); ++i)
+        if (upper(text[i]) != needle[i])
+            return false;
+    return true;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
+// 16 bytes, compared all at once (SSE2 on x86-64, NEON on ARM).
+using Block = unsigned char __attribute__((vector_size(16)));
+constexpr std::size_t kBlock = sizeof(Block);
+constexpr std::size_t kBlockReach = kBlock + 5; // bytes read for one block: the offsets below
+
+Block load(const char* at)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upper(x) == upper(y); });
+    Block block;
+    std::memcpy(&block, at, sizeof block);
+    return block;
 }
 
-bool hasInfExtension(std::string_view name)
+// Whether any of the 16 positions from `at` may start "OSTREL" (an O with an L five bytes on) or
+// "VEN_" (a V with an underscore three bytes on), in any case. OR-ing 0x20 folds exactly the
+// upper-case letters onto the lower-case ones, and nothing else onto o, l or v.
+bool blockMayMatch(const char* at)
 {
-    return name.size() >= 4 && equalsIgnoringCase(name.substr(name.size() - 4), ".INF");
+    const Block folded = load(at) | 0x20;
+    const auto hits =
+        ((folded == 'o') & ((load(at + 5) | 0x20) == 'l')) | ((folded == 'v') & (load(at + 3) == '_'));
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hits, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
 }
 
-// Names in `folder`, in the order the file system lists them; empty when it cannot be listed.
-std::vector<std::string> listFolder(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
+// Where pieces start in text that starts with one: at every line start and every 254 characters
+// into a line. Asked about rising positions only, so the newlines are searched once overall.
+class PieceMap {
+public:
+    explicit PieceMap(std::string_view text) : lineStart_(text.data()), searched_(text.data()) {}
+
+    // Whether [at, at + length), which holds no newline, lies inside one piece, before any zero
+    // byte of it: a piece is C text, so nothing after a zero byte is part of it.
+    bool seen(const char* at, std::size_t length)
+    {
+        if (const void* newline = ::memrchr(searched_, '\n', static_cast<std::size_t>(at - searched_)))
+            lineStart_ = static_cast<const char*>(newline) + 1;
+        searched_ = at;
+        const std::size_t column = static_cast<std::size_t>(at - lineStart_);
+        const char* pieceStart = at - column % kPieceChars;
+        const std::size_t used = column % kPieceChars + length;
+        return used <= kPieceChars && !std::memchr(pieceStart, '\0', used);
     }
-    ::closedir(dir);
-    return names;
-}
 
-void scanFolder(const std::filesystem::path& folder, ProgressSink& progress, int& pos, int& count)
-{
-    for (const std::string& name : listFolder(folder)) {
-        if (!hasInfExtension(name))
-            continue;
-        removeInfIfDriver(folder / name);
-        if (count % kFilesPerStep == 0 && pos < kScanCeiling)
-            progress.setProgress(pos++);
-        ++count;
-    }
-}
+private:
+    const char* lineStart_;
+    const char* searched_; // no newline in [lineStart_, searched_) is unknown
+};
 
 } // namespace
 
-std::size_t InfTextScanner::takePiece(std::string_view bytes)
+void InfTextScanner::scanPieces(std::string_view text)
+{
+    PieceMap pieces(text);
+    const char* const end = text.data() + text.size();
+    // Tests one position; returns whether both are found and the rest need not be looked at.
+    auto test = [&](const char* at) {
+        const std::string_view rest(at, static_cast<std::size_t>(end - at));
+        if (!maker_ && startsWithUpper(rest, kMakerKeyword))
+            maker_ = pieces.seen(at, kMakerKeyword.size());
+        if (!controller_ && startsWithUpper(rest, kIdPrefix)) {
+            for (std::string_view id : kControllerIds) {
+                if (startsWithUpper(rest, id)) {
+                    controller_ = pieces.seen(at, id.size());
+                    break;
+                }
+            }
+        }
+        return controller_ && maker_;
+    };
+
+    const char* at = text.data();
+    for (; static_cast<std::size_t>(end - at) >= kBlockReach; at += kBlock) {
+        if (!blockMayMatch(at))
+            continue;
+        for (std::size_t i = 0; i < kBlock; ++i)
+            if (test(at + i))
+                return;
+    }
+    for (; at < end; ++at)
+        if (test(at))
+            return;
+}
+
+std::size_t InfTextScanner::continuePiece(std::string_view bytes)
 {
     std::size_t take = std::min(kPieceChars - piece_.size(), bytes.size());
     const void* newline = std::memchr(bytes.data(), '\n', take);
     if (newline)
         take = static_cast<std::size_t>(static_cast<const char*>(newline) - bytes.data()) + 1;
-    const bool complete = newline || piece_.size() + take == kPieceChars;
-    if (complete && piece_.empty()) {
-        examine(bytes.substr(0, take)); // the usual case: a whole piece inside the input
-    } else {
-        piece_.append(bytes.data(), take);
-        if (complete) {
-            examine(piece_);
-            piece_.clear();
-        }
+    piece_.append(bytes.data(), take);
+    if (newline || piece_.size() == kPieceChars) {
+        scanPieces(piece_);
+        piece_.clear();
     }
     return take;
 }
 
-bool InfTextScanner::mayMatch(std::string_view bytes)
-{
-    upperCased_.resize(bytes.size());
-    std::transform(bytes.begin(), bytes.end(), upperCased_.begin(), upper);
-    const std::string_view text = upperCased_;
-    if (!maker_ && find(text, kMakerKeyword))
-        return true;
-    if (!controller_) {
-        for (const char* at = find(text, kIdPrefix); at;
-             at = find(text.substr(at - text.data() + 1), kIdPrefix)) {
-            const std::string_view candidate = text.substr(static_cast<std::size_t>(at - text.data()));
-            if (std::any_of(kControllerIds.begin(), kControllerIds.end(),
-                            [&](std::string_view id) { return candidate.starts_with(id); }))
-                return true;
-        }
-    }
-    return false;
-}
-
 void InfTextScanner::feed(std::string_view bytes)
 {
-    // Finish the piece carried over from the last slice; `bytes` then starts a piece.
-    while (!piece_.empty() && !bytes.empty())
-        bytes.remove_prefix(takePiece(bytes));
+    // Finish the piece carried over from the last slice; what is left then starts a piece.
+    if (!piece_.empty())
+        bytes.remove_prefix(continuePiece(bytes));
     if (bytes.empty())
         return;
 
-    // Most text names neither the maker nor a controller anywhere. Then no piece of it can, and
-    // only the unfinished last piece needs keeping for the next slice.
-    if (!mayMatch(bytes)) {
-        const void* lastNewline = ::memrchr(bytes.data(), '\n', bytes.size());
-        const std::size_t lineStart =
-            lastNewline ? static_cast<std::size_t>(static_cast<const char*>(lastNewline) - bytes.data()) + 1
-                        : 0;
-        const std::size_t tail = (bytes.size() - lineStart) % kPieceChars;
-        piece_.assign(bytes.data() + bytes.size() - tail, tail);
-        return;
-    }
-    while (!bytes.empty())
-        bytes.remove_prefix(takePiece(bytes));
+    // Everything up to the last, unfinished piece is scanned here; that piece waits for the
+    // next slice, so that no match is cut by where a read happened to end.
+    const void* lastNewline = ::memrchr(bytes.data(), '\n', bytes.size());
+    const std::size_t lineStart =
+        lastNewline ? static_cast<std::size_t>(static_cast<const char*>(lastNewline) - bytes.data()) + 1 : 0;
+    const std::size_t whole = bytes.size() - (bytes.size() - lineStart) % kPieceChars;
+    if (!isDriverInf())
+        scanPieces(bytes.substr(0, whole));
+    piece_.assign(bytes.substr(whole));
 }
 
 void InfTextScanner::finish()
 {
     if (!piece_.empty()) {
-        examine(piece_);
+        scanPieces(piece_);
         piece_.clear();
     }
-}
-
-void InfTextScanner::examine(std::string_view raw)
-{
-    char upperCased[kPieceChars];
-    std::transform(raw.begin(), raw.end(), upperCased, upper);
-    const std::string_view piece(upperCased, raw.size());
-
-    // A piece is C text: nothing after a zero byte is part of it. Rarely needed, so measured
-    // only when something matched.
-    std::size_t visible = std::string_view::npos;
-    auto seen = [&](std::size_t at, std::size_t length) {
-        if (visible == std::string_view::npos)
-            visible = ::strnlen(upperCased, piece.size());
-        return at + length <= visible;
-    };
-
-    if (!controller_) {
-        // Every id starts "VEN_": look only where that does.
-        for (auto at = piece.find(kIdPrefix); at != std::string_view::npos && !controller_;
-             at = piece.find(kIdPrefix, at + 1)) {
-            const std::string_view candidate = piece.substr(at);
-            controller_ = std::any_of(kControllerIds.begin(), kControllerIds.end(), [&](std::string_view id) {
-                return candidate.starts_with(id) && seen(at, id.size());
-            });
-        }
-    }
-    if (!maker_) {
-        const auto at = piece.find(kMakerKeyword);
-        maker_ = at != std::string_view::npos && seen(at, kMakerKeyword.size());
-    }
-}
-
-bool isDriverInf(const std::filesystem::path& path)
-{
-    // O_NOFOLLOW: a link planted in the INF folder must not make us read (and then judge) a file
-    // elsewhere. O_NONBLOCK: a FIFO named *.INF must not stall the scan.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    InfTextScanner scanner;
-    char buffer[64 * 1024];
-    while (!scanner.isDriverInf()) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break; // end of file or a read error: judge what was read
-        scanner.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    }
-    scanner.finish();
-    ::close(fd);
-    return scanner.isDriverInf();
-}
-
-std::filesystem::path companionPnf(const std::filesystem::path& inf)
-{
-    std::string name = inf.filename().string();
-    std::string::size_type dot = name.rfind('.');
-    std::string companion = dot == std::string::npos
-                                ? name + ".PNF"
-                                : name.substr(0, dot) + ".PNF" + name.substr(std::min(name.size(), dot + 4));
-    return inf.parent_path() / companion;
-}
-
-bool removeInfIfDriver(const std::filesystem::path& path)
-{
-    if (!isDriverInf(path))
-        return false;
-    bool removed = ::unlink(path.c_str()) == 0;
-
-    // Windows finds "OEM3.PNF" whatever the case of its name; so do we.
-    const std::filesystem::path companion = companionPnf(path);
-    const std::string wanted = companion.filename().string();
-    for (const std::string& name : listFolder(companion.parent_path())) {
-        if (!equalsIgnoringCase(name, wanted))
-            continue;
-        const std::filesystem::path file = companion.parent_path() / name;
-        struct stat st {};
-        if (::lstat(file.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-            ::unlink(file.c_str());
-    }
-    return removed;
-}
-
-void removeDriverInfs(const std::filesystem::path& systemRoot, ProgressSink& progress)
-{
-    progress.setProgress(kStartPercent);
-    int pos = kStartPercent;
-    int count = 0;
-    scanFolder(systemRoot / "INF", progress, pos, count);
-    scanFolder(systemRoot / "INF" / "OTHER", progress, pos, count);
-    progress.setProgress(100);
-}
-
-bool optionGiven(std::span<const std::string> arguments, std::string_view option)
-{
-    std::string line;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (i > 0)
-            line += ' ';
-        line += arguments[i];
-    }
-    return line.find(option) != std::string::npos;
 }
 
 } // namespace korrin

@@ -43,31 +43,24 @@ public:
     bool isDriverInf() const { return controller_ && maker_; }
 
 private:
-    std::size_t takePiece(std::string_view bytes); // one piece, or the start of one; returns bytes used
-    bool mayMatch(std::string_view bytes);         // whether the maker or an id occurs anywhere
-    void examine(std::string_view raw);
+    std::size_t continuePiece(std::string_view bytes); // adds to the carried piece; returns bytes used
+    void scanPieces(std::string_view text);            // text of whole pieces only
 
-    std::string piece_;      // an unfinished piece carried to the next slice
-    std::string upperCased_; // scratch for mayMatch
+    std::string piece_; // an unfinished piece carried to the next slice
     bool controller_ = false;
     bool maker_ = false;
 };
 
-// Whether `path` is a regular file (never through a symbolic link) whose text names one of the
-// controllers and the maker.
-bool isDriverInf(const std::filesystem::path& path);
-
 // The companion name: the file name's extension (its last full stop and the three characters
 // after it) replaced by ".PNF"; full stops in folder names are left alone.
+std::string companionName(std::string_view inf);
 std::filesystem::path companionPnf(const std::filesystem::path& inf);
 
-// Deletes `path` and its companion when `path` is a driver INF. The companion is found without
-// regard to case, and is deleted only when it is a regular file or a symbolic link (the link
-// itself, never its target). Returns whether the INF was deleted.
-bool removeInfIfDriver(const std::filesystem::path& path);
-
 // The whole removal over INF/ then INF/OTHER/ under `systemRoot`, every "*.INF" (any case) in
-// the order the folder lists them. A folder that cannot be listed is skipped.
+// the order the folder lists them. A folder that cannot be listed, or that is a symbolic link, is
+// skipped. A driver INF (a regular file, never a link) is deleted together with its companion,
+// found without regard to case in the same folder and deleted when it is a regular file or a
+// symbolic link (the link itself, never its target).
 void removeDriverInfs(const std::filesystem::path& systemRoot, ProgressSink& progress);
 
 // Whether `option` (e.g. "-s") was given: a case-sensitive substring of the arguments after the

@@ -60,6 +60,23 @@ TEST(InfTextTest, DriverInfsNameAControllerAndTheMaker)
          true},
         {"newline resets the piece", std::string(252, 'x') + "\nOSTREL VEN_8086&DEV_2415\n", true},
         {"text after a zero byte is not seen", std::string("VEN_8086&DEV_2415 ") + '\0' + "OSTREL\n", false},
+        {"a zero byte after the match", std::string("OSTREL VEN_8086&DEV_2415") + '\0' + "\n", true},
+        {"a zero byte in an earlier piece of the line",
+         std::string(10, 'x') + '\0' + std::string(243, 'x') + "OSTREL VEN_8086&DEV_2415\n", true},
+        {"a zero byte earlier in the id's piece",
+         "OSTREL\n" + std::string(254, 'x') + '\0' + "VEN_8086&DEV_2415\n", false},
+        // Pieces of one line start at 0, 254, 508, ...
+        {"keyword across the second boundary of a line", std::string(504, 'x') + "OSTREL VEN_8086&DEV_2415\n",
+         false},
+        {"keyword just after the second boundary", std::string(508, 'x') + "OSTREL VEN_8086&DEV_2415\n",
+         true},
+        {"id ending exactly at a boundary", "OSTREL\n" + std::string(237, 'x') + "VEN_8086&DEV_2415\n", true},
+        {"id one past a boundary", "OSTREL\n" + std::string(238, 'x') + "VEN_8086&DEV_2415\n", false},
+        {"mixed case", "oStReL\nVen_10b9&dEV_5451\n", true},
+        {"look-alikes", "0STREL OSTRE1 VEN-8086&DEV_2415 VEN_8086&DEV_2415\n", false},
+        {"look-alike first, the real id later on the line", "VEN_8086&DEV_241 VEN_8086&DEV_2415 OSTREL\n",
+         true},
+        {"everything in the last few bytes", "\nOSTREL\nVEN_8086&DEV_2415", true},
         {"empty", "", false},
     };
     for (const auto& c : cases) {
@@ -71,6 +88,73 @@ TEST(InfTextTest, DriverInfsNameAControllerAndTheMaker)
                 scanner.feed(std::string_view(c.text).substr(at, slice));
             scanner.finish();
             EXPECT_EQ(scanner.isDriverInf(), c.driver) << "slices of " << slice;
+        }
+    }
+}
+
+namespace {
+
+// The rule as plainly as it can be written: cut the text into pieces, end each at its first zero
+// byte, upper-case it and look.
+bool plainVerdict(std::string_view text)
+{
+    bool controller = false, maker = false;
+    while (!text.empty()) {
+        std::size_t length = std::min(text.find('\n') + 1, std::min(text.size(), korrin::kPieceChars));
+        std::string piece(text.substr(0, length));
+        text.remove_prefix(length);
+        piece.resize(piece.find('\0') == std::string::npos ? piece.size() : piece.find('\0'));
+        for (char& c : piece)
+            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+        for (std::string_view id : korrin::kControllerIds)
+            controller = controller || piece.find(id) != std::string::npos;
+        maker = maker || piece.find(korrin::kMakerKeyword) != std::string::npos;
+    }
+    return controller && maker;
+}
+
+bool scannedVerdict(std::string_view text, std::size_t slice)
+{
+    korrin::InfTextScanner scanner;
+    for (std::size_t at = 0; at < text.size(); at += slice)
+        scanner.feed(text.substr(at, slice));
+    scanner.finish();
+    return scanner.isDriverInf();
+}
+
+} // namespace
+
+TEST(InfTextTest, AgreesWithThePlainRuleAtEveryOffset)
+{
+    // One word slides along a long line, through piece boundaries and the scanner's own blocks,
+    // with the other word on a line of its own; zero bytes and short lines shift things about.
+    struct Case {
+        const char* name;
+        std::string sliding;
+        std::string fixed;
+        std::string before; // lines ahead of the long one
+        std::size_t zeroAt; // a zero byte at this column of the long line, npos for none
+    };
+    constexpr auto none = std::string::npos;
+    const Case cases[] = {
+        {"keyword", "OStrel", "VEN_1106&DEV_3058\n", "", none},
+        {"id", "ven_1106&dev_3058", "OSTREL\n", "", none},
+        {"keyword after a short line", "OSTREL", "VEN_8086&DEV_2445\n", "[Version]\r\n", none},
+        {"id behind a zero byte in the second piece", "VEN_8086&DEV_2445", "ostrel\n", "", 300},
+        {"keyword behind a zero byte in the first piece", "OSTREL", "VEN_1039&DEV_7012\n", "x\n", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t offset = 0; offset < 3 * korrin::kPieceChars; ++offset) {
+            std::string line(3 * korrin::kPieceChars + 40, 'v'); // 'v' starts "VEN_": the scan looks closer
+            line.replace(offset, c.sliding.size(), c.sliding);
+            if (c.zeroAt != none)
+                line[c.zeroAt] = '\0';
+            const std::string text = c.before + line + "\n" + c.fixed;
+            const bool expected = plainVerdict(text);
+            for (std::size_t slice : {text.size(), std::size_t(7), std::size_t(16), std::size_t(255)})
+                ASSERT_EQ(scannedVerdict(text, slice), expected)
+                    << "at " << offset << ", slices of " << slice;
         }
     }
 }
@@ -150,6 +234,45 @@ TEST(RemovalTest, LinksAreNeverFollowed)
     EXPECT_TRUE(fs::exists(inf / "FOLDER.INF" / "inside.txt"));
     EXPECT_FALSE(fs::exists(inf / "OEM6.INF"));
     EXPECT_TRUE(fs::is_directory(inf / "OEM6.PNF"));
+}
+
+TEST(RemovalTest, LinkedFoldersAreNeverEntered)
+{
+    // A link in place of INF or INF/OTHER may point anywhere, e.g. at a user's own folder of
+    // INF files: such a folder is treated as missing, and nothing in its target is read or deleted.
+    struct Case {
+        const char* name;
+        bool infIsLink;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"INF is a link", true, {5, 100}},
+        {"INF/OTHER is a link", false, {5, 5, 100}}, // the real INF folder is still cleaned
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path base = testsupport::sandbox().base / "linked";
+        const fs::path outside = base / "outside";
+        fs::remove_all(base);
+        fs::remove_all(infFolder());
+        writeFile(outside / "DRIVER.INF", kDriverInf);
+        writeFile(outside / "DRIVER.PNF", "pnf");
+        writeFile(outside / "OTHER" / "OEM2.INF", kDriverInf);
+        if (c.infIsLink) {
+            fs::create_directory_symlink(outside, infFolder());
+        } else {
+            writeFile(infFolder() / "OEM1.INF", kDriverInf);
+            fs::create_directory_symlink(outside, infFolder() / "OTHER");
+        }
+
+        EXPECT_EQ(removeAll(testsupport::sandbox().root), c.expected);
+
+        for (const fs::path& kept :
+             {outside / "DRIVER.INF", outside / "DRIVER.PNF", outside / "OTHER" / "OEM2.INF"})
+            EXPECT_TRUE(fs::exists(kept)) << kept;
+        EXPECT_TRUE(fs::is_symlink(c.infIsLink ? infFolder() : infFolder() / "OTHER"));
+        EXPECT_FALSE(fs::exists(infFolder() / "OEM1.INF"));
+    }
 }
 
 TEST(RemovalTest, ProgressStepsOncePerTenFilesAndNeverPasses89)
