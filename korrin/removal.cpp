@@ -58,7 +58,7 @@ bool hasInfExtension(std::string_view name)
     return name.size() >= 4 && equalsIgnoringCase(name.substr(name.size() - 4), ".INF");
 }
 
-// The folder `name` inside the open folder `parent`; invalid when it is missing, not a folder or
+// The folder `name` inside the open folder `parent`; -1 when it is missing, not a folder or
 // a symbolic link.
 int openFolderAt(int parent, const char* name)
 {

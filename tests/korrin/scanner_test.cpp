@@ -275,6 +275,35 @@ TEST(RemovalTest, LinkedFoldersAreNeverEntered)
     }
 }
 
+TEST(RemovalTest, FilesLargerThanOneReadAreReadToTheEnd)
+{
+    // Files are read 64 KiB at a time; what lies past the first read, or across reads, counts.
+    constexpr std::size_t kRead = 64 * 1024;
+    const std::string line(70, 'x');
+    auto filler = [&](std::size_t bytes) {
+        std::string text = "OSTREL\n";
+        while (text.size() + line.size() + 1 <= bytes)
+            text += line + "\n";
+        return text + std::string(bytes - text.size(), '\n');
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"id on the last line of a long file", filler(3 * kRead + 100) + "VEN_8086&DEV_2415\n"},
+        {"id cut by the end of the first read", filler(kRead - 8) + "VEN_8086&DEV_2415\n"},
+        {"file of exactly one read", filler(kRead - 18) + "VEN_8086&DEV_2415\n"},
+        {"file of exactly one read and a byte", filler(kRead - 17) + "VEN_8086&DEV_2415\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(infFolder() / "BIG.INF", c.text);
+        removeAll(testsupport::sandbox().root);
+        EXPECT_FALSE(fs::exists(infFolder() / "BIG.INF"));
+    }
+}
+
 TEST(RemovalTest, ProgressStepsOncePerTenFilesAndNeverPasses89)
 {
     struct Case {
