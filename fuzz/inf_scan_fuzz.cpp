@@ -1,8 +1,9 @@
-// INF text as the removal tool scans it: the verdict must not depend on how the text is sliced
-// into reads.
+// INF text as the removal tool scans it: the verdict must be the plain rule's, and must not depend
+// on how the text is sliced into reads.
 #include <cstdint>
 #include <string_view>
 
+#include "plain_inf_rule.h"
 #include "scanner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sliced.feed(text.substr(at, step));
     sliced.finish();
 
-    if (whole.isDriverInf() != sliced.isDriverInf())
+    if (whole.isDriverInf() != sliced.isDriverInf() ||
+        whole.isDriverInf() != testsupport::plainInfVerdict(text))
         __builtin_trap();
     return 0;
 }

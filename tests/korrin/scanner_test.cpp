@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "inf_folder.h"
+#include "plain_inf_rule.h"
 #include "sandbox.h"
 #include "scanner.h"
 
@@ -94,25 +95,6 @@ TEST(InfTextTest, DriverInfsNameAControllerAndTheMaker)
 
 namespace {
 
-// The rule as plainly as it can be written: cut the text into pieces, end each at its first zero
-// byte, upper-case it and look.
-bool plainVerdict(std::string_view text)
-{
-    bool controller = false, maker = false;
-    while (!text.empty()) {
-        std::size_t length = std::min(text.find('\n') + 1, std::min(text.size(), korrin::kPieceChars));
-        std::string piece(text.substr(0, length));
-        text.remove_prefix(length);
-        piece.resize(piece.find('\0') == std::string::npos ? piece.size() : piece.find('\0'));
-        for (char& c : piece)
-            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-        for (std::string_view id : korrin::kControllerIds)
-            controller = controller || piece.find(id) != std::string::npos;
-        maker = maker || piece.find(korrin::kMakerKeyword) != std::string::npos;
-    }
-    return controller && maker;
-}
-
 bool scannedVerdict(std::string_view text, std::size_t slice)
 {
     korrin::InfTextScanner scanner;
@@ -151,7 +133,7 @@ TEST(InfTextTest, AgreesWithThePlainRuleAtEveryOffset)
             if (c.zeroAt != none)
                 line[c.zeroAt] = '\0';
             const std::string text = c.before + line + "\n" + c.fixed;
-            const bool expected = plainVerdict(text);
+            const bool expected = testsupport::plainInfVerdict(text);
             for (std::size_t slice : {text.size(), std::size_t(7), std::size_t(16), std::size_t(255)})
                 ASSERT_EQ(scannedVerdict(text, slice), expected)
                     << "at " << offset << ", slices of " << slice;
