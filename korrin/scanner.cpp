@@ -3,6 +3,7 @@
 // in. Most INF text names neither, so the common cost is one pass of a few vector compares per
 // 16 bytes, with no copying and no case conversion.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -77,7 +78,7 @@ public:
 
 private:
     const char* lineStart_;
-    const char* searched_; // no newline in [lineStart_, searched_) is unknown
+    const char* searched_; // every newline before this is accounted for in lineStart_
 };
 
 } // namespace
