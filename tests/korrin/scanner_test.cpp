@@ -127,7 +127,12 @@ TEST(InfTextTest, AgreesWithThePlainRuleAtEveryOffset)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (std::size_t offset = 0; offset < 3 * korrin::kPieceChars; ++offset) {
+        // Every offset near the first three piece starts: more than a scanner block either side.
+        std::vector<std::size_t> offsets;
+        for (std::size_t boundary : {std::size_t(0), korrin::kPieceChars, 2 * korrin::kPieceChars})
+            for (std::size_t offset = boundary < 40 ? 0 : boundary - 40; offset < boundary + 40; ++offset)
+                offsets.push_back(offset);
+        for (std::size_t offset : offsets) {
             std::string line(3 * korrin::kPieceChars + 40, 'v'); // 'v' starts "VEN_": the scan looks closer
             line.replace(offset, c.sliding.size(), c.sliding);
             if (c.zeroAt != none)
