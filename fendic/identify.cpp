@@ -3,6 +3,7 @@
 #include <array>
 
 #include "iovex/probe.h"
+#include "platform/message_text.h"
 #include "platform/registry.h"
 #include "platform/system.h"
 
@@ -47,15 +48,25 @@ bool recordChipset(platform::Registry& registry, const Chipset& chipset)
     return ok;
 }
 
-int run(const std::filesystem::path& pciRoot)
+int run(const std::filesystem::path& pciRoot, std::ostream& err)
 {
     if (platform::osVersion().family == platform::OsFamily::Win9x)
-        return 0;
+        return exitOk;
     auto probe = iovex::loadProbe(pciRoot);
     const Chipset& chipset = identifyChipset(probe.get());
     platform::Registry registry;
-    recordChipset(registry, chipset);
-    return 0;
+    // Nothing is shown to the user, but whoever ran the tool learns that the record is missing.
+    auto fail = [&](std::string_view reason) {
+        err << "fendic: cannot record the controller in the registry database "
+            << platform::quoteForMessage((platform::systemRoot() / "registry.db").string()) << ": " << reason
+            << '\n';
+        return exitRegistryFailure;
+    };
+    if (!registry.isOpen())
+        return fail(platform::describe(registry.openStatus()));
+    if (!recordChipset(registry, chipset))
+        return fail("writing to it failed");
+    return exitOk;
 }
 
 } // namespace fendic

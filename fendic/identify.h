@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 
 #include "chipsets.h"
 
@@ -30,9 +31,15 @@ const Chipset& identifyChipset(iovex::Probe* probe);
 // the key cannot be created (nothing is written then) or a write fails.
 bool recordChipset(platform::Registry& registry, const Chipset& chipset);
 
+// Exit statuses of the tool.
+inline constexpr int exitOk = 0;
+inline constexpr int exitRegistryFailure = 1;
+
 // The whole tool: nothing at all on the 9x family (the registry is not even opened); otherwise
 // load the probe over `pciRoot`, identify, and record in the registry under the system root.
-// The exit status is always 0, as the tool reports nothing.
-int run(const std::filesystem::path& pciRoot);
+// The tool shows nothing and asks nothing, but a record that could not be written is not passed
+// off as done: a one-line message goes to `err` and the result is exitRegistryFailure. Otherwise
+// exitOk (a missing controller is a result, not a failure).
+int run(const std::filesystem::path& pciRoot, std::ostream& err);
 
 } // namespace fendic

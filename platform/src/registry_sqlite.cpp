@@ -3,22 +3,23 @@
 // Keys form a tree of rows (hive, parent, name) with parent 0 for the keys directly under a hive;
 // each row keeps the case its name had when it was first created, and lookups compare without
 // case (COLLATE NOCASE). Values hang off their key's row. The database runs in WAL mode so
-// readers never block the writer, and every write is one IMMEDIATE transaction: the write lock is
+// readers never wait for a writer, and every write is one IMMEDIATE transaction: the write lock is
 // taken up front, so two processes writing at once wait for each other (busy timeout) instead of
-// failing on a stale snapshot, and a crash never leaves half a write behind.
+// failing on a stale snapshot, and a crash never leaves half a write behind. Opening and checking
+// the file is registry_open's job.
 //
 // One connection is shared by the Registry and the keys it opened; a mutex keeps a transaction of
 // one object from swallowing the statements of another.
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "registry_open.h"
 #include "registry_paths.h"
+#include "registry_sql.h"
 
 namespace platform {
 
@@ -31,143 +32,9 @@ struct Registry::Db {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace registry_sql;
 
-// How long a call waits for another process holding the write lock.
-constexpr int busyTimeoutMs = 5000;
-constexpr int schemaVersion = 1;
 constexpr std::int64_t hiveRoot = 0;
-
-constexpr const char* schemaSql = R"sql(
-CREATE TABLE IF NOT EXISTS keys (
-    id     INTEGER PRIMARY KEY,
-    hive   INTEGER NOT NULL,
-    parent INTEGER NOT NULL,
-    name   TEXT NOT NULL COLLATE NOCASE,
-    UNIQUE (hive, parent, name)
-);
-CREATE TABLE IF NOT EXISTS reg_values (
-    key  INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,
-    name TEXT NOT NULL COLLATE NOCASE,
-    type INTEGER NOT NULL,
-    data BLOB NOT NULL,
-    PRIMARY KEY (key, name)
-) WITHOUT ROWID;
-)sql";
-
-bool isBusy(int rc)
-{
-    rc &= 0xff;
-    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
-}
-
-// One prepared statement; finalized when it goes out of scope.
-class Statement {
-public:
-    Statement(sqlite3* db, std::string_view sql)
-    {
-        if (db)
-            sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(int index, std::int64_t value)
-    {
-        if (stmt_)
-            sqlite3_bind_int64(stmt_, index, value);
-        return *this;
-    }
-    Statement& bind(int index, std::string_view text)
-    {
-        if (stmt_)
-            sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bind(int index, std::span<const std::uint8_t> data)
-    {
-        // A zero-length blob must still be a blob, not NULL: the column is NOT NULL.
-        if (stmt_)
-            sqlite3_bind_blob(stmt_, index, data.empty() ? "" : static_cast<const void*>(data.data()),
-                              static_cast<int>(data.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
-    // Runs a statement that returns no rows.
-    bool run() { return step() == SQLITE_DONE; }
-
-    std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-    std::string text(int column) const
-    {
-        const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return chars ? std::string(chars, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
-                     : std::string();
-    }
-    std::span<const std::uint8_t> blob(int column) const
-    {
-        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
-        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
-        return bytes ? std::span<const std::uint8_t>(bytes, size) : std::span<const std::uint8_t>();
-    }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-int exec(sqlite3* db, const char* sql)
-{
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-}
-
-// A write transaction that rolls back unless committed.
-class WriteTransaction {
-public:
-    explicit WriteTransaction(sqlite3* db) : db_(db)
-    {
-        active_ = db_ && exec(db_, "BEGIN IMMEDIATE") == SQLITE_OK;
-    }
-    ~WriteTransaction()
-    {
-        if (active_)
-            exec(db_, "ROLLBACK");
-    }
-    WriteTransaction(const WriteTransaction&) = delete;
-    WriteTransaction& operator=(const WriteTransaction&) = delete;
-
-    bool active() const { return active_; }
-    bool commit()
-    {
-        if (!active_ || exec(db_, "COMMIT") != SQLITE_OK)
-            return false;
-        active_ = false;
-        return true;
-    }
-
-private:
-    sqlite3* db_;
-    bool active_ = false;
-};
-
-// A read transaction: a path walk sees one state of the database.
-class ReadTransaction {
-public:
-    explicit ReadTransaction(sqlite3* db) : db_(db) { active_ = db_ && exec(db_, "BEGIN") == SQLITE_OK; }
-    ~ReadTransaction()
-    {
-        if (active_)
-            exec(db_, "COMMIT");
-    }
-    ReadTransaction(const ReadTransaction&) = delete;
-    ReadTransaction& operator=(const ReadTransaction&) = delete;
-    bool active() const { return active_; }
-
-private:
-    sqlite3* db_;
-    bool active_ = false;
-};
 
 std::int64_t hiveNumber(Hive hive)
 {
@@ -224,76 +91,63 @@ Lookup findKey(sqlite3* db, Hive hive, const std::vector<std::string_view>& segm
     return Lookup::Found;
 }
 
-// Puts the connection in WAL mode and creates the tables. Several processes may do this at once
-// on a new file; the schema is created inside a write transaction so exactly one of them creates
-// it, and a busy database is retried until the deadline.
-bool prepareDatabase(sqlite3* db)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(busyTimeoutMs);
-    while (true) {
-        int rc = exec(db, "PRAGMA journal_mode=WAL");
-        if (rc == SQLITE_OK)
-            rc = exec(db, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON");
-        if (rc == SQLITE_OK) {
-            WriteTransaction transaction(db);
-            std::int64_t found = -1;
-            if (transaction.active()) {
-                Statement version(db, "PRAGMA user_version");
-                rc = version.step();
-                if (rc == SQLITE_ROW)
-                    found = version.integer(0);
-            } else {
-                rc = sqlite3_errcode(db);
-            }
-            if (found >= 0) {
-                // A database of another format is left alone rather than reinterpreted.
-                if (found != 0 && found != schemaVersion)
-                    return false;
-                rc = exec(db, schemaSql);
-                if (rc == SQLITE_OK && found == 0)
-                    rc = exec(db, "PRAGMA user_version=1");
-                if (rc == SQLITE_OK) {
-                    if (transaction.commit())
-                        return true;
-                    rc = sqlite3_errcode(db);
-                }
-            }
-        }
-        if (!isBusy(rc) || Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Registry
 
-Registry::Registry(std::filesystem::path file)
+Registry::Registry(const std::filesystem::path& file)
 {
-    std::error_code ec;
-    if (file.has_parent_path())
-        std::filesystem::create_directories(file.parent_path(), ec);
-    auto db = std::make_shared<Db>();
-    // A garbage file is not replaced: opening succeeds lazily and the first statement fails.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(file.c_str(), &db->handle, flags, nullptr) != SQLITE_OK)
+    auto opened = registry_open::openDatabase(file);
+    openStatus_ = opened.status;
+    if (opened.status != RegOpenStatus::Ok)
         return;
-    sqlite3_extended_result_codes(db->handle, 1);
-    sqlite3_busy_timeout(db->handle, busyTimeoutMs);
-    if (!prepareDatabase(db->handle))
-        return;
-    db_ = std::move(db);
+    db_ = std::make_shared<Db>();
+    db_->handle = opened.handle;
 }
 
-Registry::Registry() : Registry(systemRoot() / "registry.db") {}
+namespace {
+
+// The system root is the suite's own folder: unlike a folder named by the user, it is created
+// when missing.
+std::filesystem::path systemDatabase()
+{
+    std::error_code ec;
+    std::filesystem::create_directories(systemRoot(), ec);
+    return systemRoot() / "registry.db";
+}
+
+} // namespace
+
+Registry::Registry() : Registry(systemDatabase()) {}
 
 Registry::~Registry() = default;
 
 bool Registry::isOpen() const
 {
     return db_ != nullptr;
+}
+
+RegOpenStatus Registry::openStatus() const
+{
+    return openStatus_;
+}
+
+std::string_view describe(RegOpenStatus status)
+{
+    switch (status) {
+    case RegOpenStatus::Ok:
+        return "it is open";
+    case RegOpenStatus::NoFolder:
+        return "its folder does not exist";
+    case RegOpenStatus::NotRegistry:
+        return "it is not a registry database";
+    case RegOpenStatus::NewerFormat:
+        return "it was written by a newer version of the registry";
+    case RegOpenStatus::Failed:
+        break;
+    }
+    return "it could not be opened or read";
 }
 
 struct RegKey::Impl {

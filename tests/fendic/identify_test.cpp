@@ -84,14 +84,14 @@ TEST(FendicTest, RecordsTheFirstCandidatePresent)
         std::filesystem::remove_all(pciRoot());
         std::filesystem::remove_all(testsupport::sandbox().root);
         testsupport::writePciTree(pciRoot(), c.tree);
-        EXPECT_EQ(fendic::run(pciRoot()), 0);
+        EXPECT_EQ(fendic::run(pciRoot(), std::cerr), 0);
         expectRecorded(c.id, c.type);
     }
 }
 
 TEST(FendicTest, WithoutAPciTreeEveryCandidateIsAbsent)
 {
-    EXPECT_EQ(fendic::run(pciRoot() / "missing"), 0);
+    EXPECT_EQ(fendic::run(pciRoot() / "missing", std::cerr), 0);
     expectRecorded(0, "UNKNOWN");
 }
 
@@ -99,18 +99,18 @@ TEST(FendicTest, TheWin9xFamilyWritesNothing)
 {
     testsupport::writePciTree(pciRoot(), {{0, 0x1f, 5, 0x24158086}});
     ::setenv("OSTREL_OS_VERSION", "4.10.2222 9x", 1);
-    EXPECT_EQ(fendic::run(pciRoot()), 0);
+    EXPECT_EQ(fendic::run(pciRoot(), std::cerr), 0);
     EXPECT_FALSE(std::filesystem::exists(testsupport::sandbox().root / "registry.db"));
 }
 
 TEST(FendicTest, ARunReplacesAnEarlierRecord)
 {
     testsupport::writePciTree(pciRoot(), {{0, 0x1f, 5, 0x24158086}});
-    fendic::run(pciRoot());
+    fendic::run(pciRoot(), std::cerr);
     expectRecorded(0x24158086, "INTEL ICHX");
     std::filesystem::remove_all(pciRoot());
     testsupport::writePciTree(pciRoot(), {{0, 0x11, 5, 0x30591106}});
-    fendic::run(pciRoot());
+    fendic::run(pciRoot(), std::cerr);
     expectRecorded(0x30591106, "VIA 8233");
 }
 

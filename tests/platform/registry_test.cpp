@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,10 +10,12 @@
 
 #include "platform/registry.h"
 #include "sandbox.h"
+#include "sqlite_direct.h"
 
 using platform::Hive;
 using platform::Registry;
 using platform::RegKey;
+using platform::RegOpenStatus;
 using platform::RegStatus;
 using platform::RegType;
 
@@ -264,9 +267,22 @@ TEST(RegistryTest, DefaultDatabaseLivesUnderTheSystemRootAndPersists)
     auto key = reopened.openKey(Hive::LocalMachine, audioKey);
     ASSERT_TRUE(key);
     EXPECT_EQ(key->value("SpeakerSync")->data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
+}
 
-    Registry nested(testsupport::sandbox().base / "new" / "folder" / "reg.db");
-    EXPECT_TRUE(nested.isOpen());
+// The system root is the suite's own folder and is made when missing; a folder given by the
+// caller is not, so a mistyped path leaves no folders or stray database behind.
+TEST(RegistryTest, OnlyTheSystemRootIsCreatedWhenMissing)
+{
+    std::filesystem::remove_all(testsupport::sandbox().root);
+    Registry system;
+    EXPECT_TRUE(system.isOpen());
+    EXPECT_TRUE(std::filesystem::exists(databaseFile()));
+
+    const auto missing = testsupport::sandbox().base / "new";
+    Registry nested(missing / "folder" / "reg.db");
+    EXPECT_FALSE(nested.isOpen());
+    EXPECT_EQ(nested.openStatus(), RegOpenStatus::NoFolder);
+    EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 // Two processes start together on a database that does not exist yet: both create the schema
@@ -352,4 +368,162 @@ TEST(RegistryTest, DamagedPagesFailCallsWithoutCrashing)
         EXPECT_EQ(registry.deleteKey(Hive::LocalMachine, "Software"), RegStatus::Failed);
     }
     EXPECT_EQ(readFile(databaseFile()), bytes);
+}
+
+namespace {
+
+// A registry as this version creates it, holding one value.
+void makeRegistry(const std::filesystem::path& file)
+{
+    Registry registry(file);
+    ASSERT_TRUE(registry.isOpen());
+    auto key = registry.createKey(Hive::LocalMachine, audioKey);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(key->setDword("SpeakerSync", 1), RegStatus::Ok);
+}
+
+std::int64_t applicationIdOf(const std::filesystem::path& file)
+{
+    testsupport::DirectConnection connection(file);
+    return connection.integer("PRAGMA application_id");
+}
+
+} // namespace
+
+// Only a registry is used as one. Another program's SQLite file, or a registry altered by hand, is
+// refused and kept byte for byte: "repairing" it would destroy someone's data.
+TEST(RegistryTest, DatabasesThatAreNotRegistriesAreRefusedUntouched)
+{
+    struct Case {
+        const char* name;
+        bool fromRegistry; // the SQL alters a registry made by this version, not an empty file
+        const char* sql;
+        RegOpenStatus status;
+    };
+    const Case cases[] = {
+        {"another program's settings", false,
+         "CREATE TABLE settings (name TEXT, value TEXT); INSERT INTO settings VALUES ('volume', '7')",
+         RegOpenStatus::NotRegistry},
+        {"no tables but a format number", false, "PRAGMA user_version=1", RegOpenStatus::NotRegistry},
+        {"our tables under another program's id", true, "PRAGMA application_id=1234",
+         RegOpenStatus::NotRegistry},
+        {"our tables with neither id nor format number", true,
+         "PRAGMA application_id=0; PRAGMA user_version=0", RegOpenStatus::NotRegistry},
+        {"a column added", true, "ALTER TABLE reg_values ADD COLUMN note TEXT", RegOpenStatus::NotRegistry},
+        {"a table added", true, "CREATE TABLE extra (x)", RegOpenStatus::NotRegistry},
+        {"a later registry format", true, "PRAGMA user_version=2", RegOpenStatus::NewerFormat},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = testsupport::sandbox().base / ("case" + std::to_string(index++) + ".db");
+        if (c.fromRegistry)
+            makeRegistry(file);
+        ASSERT_TRUE(testsupport::execOnce(file, c.sql));
+        const auto before = readFile(file);
+
+        Registry registry(file);
+        EXPECT_FALSE(registry.isOpen());
+        EXPECT_EQ(registry.openStatus(), c.status);
+        EXPECT_FALSE(registry.createKey(Hive::LocalMachine, audioKey));
+        EXPECT_EQ(readFile(file), before);
+    }
+}
+
+// The database path must name the file itself: a symbolic link is never written through, and a
+// folder or a link to nowhere is refused without creating anything.
+TEST(RegistryTest, PathsThatAreNotPlainFilesAreRefused)
+{
+    const auto base = testsupport::sandbox().base;
+    makeRegistry(base / "real.db");
+    const auto before = readFile(base / "real.db");
+    std::filesystem::create_symlink(base / "real.db", base / "link.db");
+    std::filesystem::create_symlink(base / "nowhere.db", base / "dangling.db");
+    std::filesystem::create_directory(base / "folder.db");
+
+    for (const char* name : {"link.db", "dangling.db", "folder.db"}) {
+        SCOPED_TRACE(name);
+        Registry registry(base / name);
+        EXPECT_FALSE(registry.isOpen());
+        EXPECT_EQ(registry.openStatus(), RegOpenStatus::Failed);
+    }
+    EXPECT_EQ(readFile(base / "real.db"), before);
+    EXPECT_FALSE(std::filesystem::exists(base / "nowhere.db"));
+}
+
+// Registries written before databases carried their application id hold the user's settings:
+// they are used as they are and given the id when nobody is writing. Opening one while another
+// process writes must not wait for (or need) the write lock.
+TEST(RegistryTest, ARegistryFromBeforeTheApplicationIdIsUsedAndStampedWhenFree)
+{
+    std::filesystem::copy_file(testsupport::fixture("registry/without-application-id.db"), databaseFile());
+    {
+        testsupport::DirectConnection writer(databaseFile());
+        ASSERT_TRUE(
+            writer.exec("BEGIN IMMEDIATE; INSERT INTO keys (hive, parent, name) VALUES (1, 0, 'New')"))
+            << writer.error();
+        Registry registry;
+        ASSERT_TRUE(registry.isOpen());
+        auto key = registry.openKey(Hive::LocalMachine, audioKey);
+        ASSERT_TRUE(key);
+        EXPECT_EQ(key->value("SpeakerSync")->data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
+        EXPECT_EQ(applicationIdOf(databaseFile()), 0);
+        ASSERT_TRUE(writer.exec("COMMIT"));
+    }
+
+    Registry registry;
+    ASSERT_TRUE(registry.isOpen());
+    EXPECT_NE(applicationIdOf(databaseFile()), 0);
+    auto desktop = registry.openKey(Hive::CurrentUser, "Control Panel\\Desktop");
+    ASSERT_TRUE(desktop);
+    const auto locale = desktop->value("ResourceLocale");
+    ASSERT_TRUE(locale);
+    EXPECT_EQ(std::string(locale->data.begin(), locale->data.end()), std::string("00000409\0", 9));
+    EXPECT_TRUE(registry.openKey(Hive::CurrentUser, "New"));
+    Registry again;
+    EXPECT_TRUE(again.isOpen());
+}
+
+// An empty file is what an interrupted creation leaves; it holds nothing to lose.
+TEST(RegistryTest, AnEmptyFileBecomesARegistry)
+{
+    writeFile(databaseFile(), {});
+    Registry registry;
+    ASSERT_TRUE(registry.isOpen());
+    auto key = registry.createKey(Hive::LocalMachine, audioKey);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->setDword("SpeakerSync", 1), RegStatus::Ok);
+    EXPECT_NE(applicationIdOf(databaseFile()), 0);
+}
+
+// The registry holds the user's settings: the database, its log and its index are created for
+// the owner only, whatever the umask, and one made readable by others is narrowed when opened.
+TEST(RegistryTest, TheDatabaseAndItsCompanionFilesAreTheOwnersOnly)
+{
+    const mode_t previous = ::umask(0);
+    auto expectPrivate = [](const std::filesystem::path& file) {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            struct stat status {};
+            ASSERT_EQ(::lstat((file.string() + suffix).c_str(), &status), 0) << suffix;
+            EXPECT_EQ(status.st_mode & 07777, 0600u) << suffix;
+        }
+    };
+    for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        ::umask(mask);
+        const auto file = testsupport::sandbox().base / ("umask" + std::to_string(mask) + ".db");
+        Registry registry(file);
+        ASSERT_TRUE(registry.isOpen());
+        ASSERT_EQ(registry.createKey(Hive::LocalMachine, audioKey)->setDword("SpeakerSync", 1),
+                  RegStatus::Ok);
+        expectPrivate(file);
+    }
+
+    ::umask(0);
+    makeRegistry(databaseFile());
+    ASSERT_EQ(::chmod(databaseFile().c_str(), 0644), 0);
+    Registry registry;
+    ASSERT_TRUE(registry.isOpen());
+    expectPrivate(databaseFile());
+    ::umask(previous);
 }

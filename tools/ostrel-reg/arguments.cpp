@@ -3,10 +3,13 @@
 #include <array>
 #include <string_view>
 
+#include "platform/message_text.h"
 #include "value_text.h"
 
 namespace ostrelreg {
 namespace {
+
+using platform::quoteForMessage;
 
 struct CommandShape {
     std::string_view name;
@@ -74,7 +77,7 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, st
         } else if (arg.starts_with("--db=") && arg.size() > dbOption.size() + 1) {
             result.database = std::string(arg.substr(dbOption.size() + 1));
         } else {
-            error = "unknown option " + std::string(arg);
+            error = "unknown option " + quoteForMessage(arg);
             return std::nullopt;
         }
     }
@@ -89,7 +92,7 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, st
         if (command.name == word)
             shape = &command;
     if (!shape) {
-        error = "unknown command " + word + " (try --help)";
+        error = "unknown command " + quoteForMessage(word) + " (try --help)";
         return std::nullopt;
     }
     const std::size_t count = args.size() - i;
@@ -103,12 +106,12 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, st
         result.hasKey = true;
         result.keyName = args[i];
         if (!platform::Registry::parseKeyName(result.keyName, result.hive, result.keyPath)) {
-            error = "malformed key name " + result.keyName;
+            error = "malformed key name " + quoteForMessage(result.keyName);
             return std::nullopt;
         }
         // Only export reads a whole hive; the other commands need a key inside one.
         if (result.keyPath.empty() && result.action != Action::Export && result.action != Action::Query) {
-            error = "a key inside the hive is needed, not " + result.keyName;
+            error = "a key inside the hive is needed, not " + quoteForMessage(result.keyName);
             return std::nullopt;
         }
     }
@@ -117,7 +120,8 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, st
     if (result.action == Action::Set) {
         const auto type = parseTypeName(args[i + 2]);
         if (!type) {
-            error = "unknown value type " + args[i + 2] + " (REG_SZ, REG_DWORD or REG_BINARY)";
+            error =
+                "unknown value type " + quoteForMessage(args[i + 2]) + " (REG_SZ, REG_DWORD or REG_BINARY)";
             return std::nullopt;
         }
         result.type = *type;

@@ -1,12 +1,15 @@
 #include "commands.h"
 
 #include "export_format.h"
+#include "platform/message_text.h"
+#include "platform/system.h"
 #include "value_text.h"
 
 namespace ostrelreg {
 namespace {
 
 using platform::Hive;
+using platform::quoteForMessage;
 using platform::Registry;
 using platform::RegKey;
 using platform::RegStatus;
@@ -31,7 +34,11 @@ struct Context {
         return fail(exitDatabaseFailure, "registry database failure");
     }
 
-    std::string valueLabel() const { return "value \"" + *args.valueName + "\" of " + args.keyName; }
+    std::string keyLabel() const { return "key " + quoteForMessage(args.keyName); }
+    std::string valueLabel() const
+    {
+        return "value " + quoteForMessage(*args.valueName) + " of " + quoteForMessage(args.keyName);
+    }
 
     // Opens the named key; on failure reports it and leaves `code` set.
     std::optional<RegKey> openNamedKey(int& code) const
@@ -39,7 +46,7 @@ struct Context {
         RegStatus status;
         auto key = registry.openKey(args.hive, args.keyPath, status);
         if (!key)
-            code = failStatus(status, "key " + args.keyName);
+            code = failStatus(status, keyLabel());
         return key;
     }
 };
@@ -79,10 +86,10 @@ int set(const Context& c)
     const auto data = encodeData(c.args.type, c.args.data);
     if (!data)
         return c.fail(exitNotFoundOrMalformed,
-                      "malformed " + typeName(c.args.type) + " data: " + c.args.data);
+                      "malformed " + typeName(c.args.type) + " data " + quoteForMessage(c.args.data));
     auto key = c.registry.createKey(c.args.hive, c.args.keyPath);
     if (!key)
-        return c.fail(exitDatabaseFailure, "cannot create key " + c.args.keyName);
+        return c.fail(exitDatabaseFailure, "cannot create " + c.keyLabel());
     const auto status = key->set(*c.args.valueName, c.args.type, *data);
     return status == RegStatus::Ok ? exitOk : c.failStatus(status, c.valueLabel());
 }
@@ -91,7 +98,7 @@ int remove(const Context& c)
 {
     if (!c.args.valueName) {
         const auto status = c.registry.deleteKey(c.args.hive, c.args.keyPath);
-        return status == RegStatus::Ok ? exitOk : c.failStatus(status, "key " + c.args.keyName);
+        return status == RegStatus::Ok ? exitOk : c.failStatus(status, c.keyLabel());
     }
     int code = exitOk;
     auto key = c.openNamedKey(code);
@@ -130,8 +137,12 @@ int runCommand(const Arguments& args, std::ostream& out, std::ostream& err)
 {
     Registry registry = args.database ? Registry(*args.database) : Registry();
     Context context{registry, args, out, err};
-    if (!registry.isOpen())
-        return context.fail(exitDatabaseFailure, "cannot open the registry database");
+    if (!registry.isOpen()) {
+        const auto file = args.database ? *args.database : platform::systemRoot() / "registry.db";
+        return context.fail(exitDatabaseFailure, "cannot open the registry database " +
+                                                     quoteForMessage(file.string()) + ": " +
+                                                     std::string(platform::describe(registry.openStatus())));
+    }
     switch (args.action) {
     case Action::Query:
         return query(context);

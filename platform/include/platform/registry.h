@@ -4,9 +4,13 @@
 // and, like value names, are compared without regard to case; the case of first creation is kept.
 //
 // Every write is its own transaction, so two processes writing different values at once lose
-// neither and a crash never leaves a torn value. Calls block the calling thread for the duration
-// of the database access (waiting up to a few seconds for another writer). Objects are used from
-// one thread at a time. Nothing throws: failures are reported through the results.
+// neither and a crash never leaves a torn value. Reads, opening included, never wait for a
+// process that is writing; writes wait up to a few seconds for another writer. Objects are used
+// from one thread at a time. Nothing throws: failures are reported through the results.
+//
+// The database and its companion files are readable by their owner only. A file that is not a
+// registry database (another program's SQLite file, or no database at all) is refused and left
+// exactly as it was.
 
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +40,18 @@ struct RegValue {
     RegType type = RegType::Binary;
     std::vector<std::uint8_t> data; // REG_SZ data includes its terminating zero when the writer gave one
 };
+
+// Why a registry could not be opened.
+enum class RegOpenStatus {
+    Ok,
+    NoFolder,    // the folder the database would be in is missing (or not a folder)
+    NotRegistry, // the file is not a registry database; it was left as it was
+    NewerFormat, // a registry database of a later format; it was left as it was
+    Failed,      // the file could not be opened or read (permissions, a folder, an I/O error)
+};
+
+// A short phrase for messages: "its folder does not exist", "it is not a registry database", ...
+std::string_view describe(RegOpenStatus status);
 
 class Registry;
 
@@ -77,9 +93,11 @@ private:
 
 class Registry {
 public:
-    // Opens (creating if needed) the database at `file`; its folder is created too.
-    explicit Registry(std::filesystem::path file);
-    // The database under the system root: systemRoot() / "registry.db".
+    // Opens the database at `file`, creating an empty registry when the file does not exist. The
+    // folder must exist already: a mistyped path is refused rather than leaving new folders behind.
+    explicit Registry(const std::filesystem::path& file);
+    // The database under the system root: systemRoot() / "registry.db". The system root is
+    // created if it is missing.
     Registry();
     ~Registry();
     Registry(const Registry&) = delete;
@@ -87,6 +105,8 @@ public:
 
     // False when the database could not be opened; every other call then fails with Failed.
     bool isOpen() const;
+    // Why it could not be opened; Ok when it is open.
+    RegOpenStatus openStatus() const;
 
     // Opens a key, creating it and its missing parents. nullopt on a database failure or an
     // empty/malformed path.
@@ -108,6 +128,7 @@ private:
     friend class RegKey;
     struct Db;
     std::shared_ptr<Db> db_;
+    RegOpenStatus openStatus_ = RegOpenStatus::Failed;
 };
 
 } // namespace platform
