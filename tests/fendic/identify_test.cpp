@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 
 #include "identify.h"
@@ -9,6 +14,7 @@
 #include "pci_tree.h"
 #include "platform/registry.h"
 #include "sandbox.h"
+#include "sqlite_direct.h"
 
 using testsupport::PciFunction;
 
@@ -47,6 +53,30 @@ void expectRecorded(std::uint32_t id, std::string_view type)
 }
 
 const PciFunction kHostBridge{0, 0, 0, 0x71908086};
+
+// The bytes of `file`; empty when it is not a regular file.
+std::string readText(const std::filesystem::path& file)
+{
+    if (!std::filesystem::is_regular_file(file))
+        return {};
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct ProgramResult {
+    int exitCode = -1;
+    std::string err;
+};
+
+// Runs the built fendic over the sandbox's PCI tree with the system root `root`.
+ProgramResult runProgram(const std::filesystem::path& root)
+{
+    const auto errFile = testsupport::sandbox().base / "stderr.txt";
+    const std::string command = "OSTREL_ROOT='" + root.string() + "' OSTREL_PCI_ROOT='" + pciRoot().string() +
+                                "' '" + OSTREL_BIN_DIR + "/fendic' 2>'" + errFile.string() + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(errFile)};
+}
 
 } // namespace
 
@@ -132,7 +162,60 @@ TEST(FendicTest, AnAnswerOfAnotherIdCountsAsAbsent)
 TEST(FendicTest, TheProgramRecordsTheMachinesController)
 {
     testsupport::writePciTree(pciRoot(), {kHostBridge, {0, 0x1f, 5, 0x24858086}});
-    std::string command = "OSTREL_PCI_ROOT='" + pciRoot().string() + "' '" + OSTREL_BIN_DIR + "/fendic'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto result = runProgram(testsupport::sandbox().root);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
     expectRecorded(0x24858086, "INTEL ICHX");
+}
+
+// The tool shows nothing, but a record it could not write is not passed off as done: the exit
+// status says so and standard error says why. The ways are ones that stop root as well as a user
+// (permission bits would not): a registry that cannot be opened, or one whose tables cannot be
+// written.
+TEST(FendicTest, ARegistryThatCannotBeWrittenFailsTheRun)
+{
+    testsupport::writePciTree(pciRoot(), {kHostBridge, {0, 0x1f, 5, 0x24858086}});
+    const auto base = testsupport::sandbox().base;
+    const auto root = testsupport::sandbox().root;
+    const auto database = root / "registry.db";
+    struct Case {
+        const char* name;
+        std::filesystem::path root;
+        std::function<void()> prepare;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the system root is a regular file", base / "root-file",
+         [&] { std::ofstream(base / "root-file") << "not a folder"; }, "its folder does not exist"},
+        {"the database is a folder", root, [&] { std::filesystem::create_directory(database); },
+         "it could not be opened or read"},
+        {"the database belongs to another program", root,
+         [&] { testsupport::execOnce(database, "CREATE TABLE settings (name TEXT, value TEXT)"); },
+         "it is not a registry database"},
+        // The header and table list read, so the database opens; every table page is overwritten,
+        // so creating the key fails.
+        {"the tables are damaged", root,
+         [&] {
+             {
+                 platform::Registry registry;
+                 registry.createKey(platform::Hive::LocalMachine, "Software");
+             }
+             auto bytes = readText(database);
+             std::fill(bytes.begin() + 4096, bytes.end(), '\xA5');
+             std::ofstream(database, std::ios::binary | std::ios::trunc) << bytes;
+         },
+         "writing to it failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        c.prepare();
+        const auto before = readText(database);
+        const auto result = runProgram(c.root);
+        EXPECT_EQ(result.exitCode, fendic::exitRegistryFailure);
+        EXPECT_EQ(result.err, "fendic: cannot record the controller in the registry database \"" +
+                                  (c.root / "registry.db").string() + "\": " + c.reason + "\n");
+        EXPECT_EQ(readText(database), before);
+    }
 }

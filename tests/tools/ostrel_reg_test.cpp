@@ -9,6 +9,7 @@
 #include "hex_codec.h"
 #include "platform/registry.h"
 #include "sandbox.h"
+#include "sqlite_direct.h"
 
 extern char** environ;
 
@@ -306,4 +307,92 @@ TEST(OstrelRegTest, HelpVersionAndTheSystemDatabase)
     auto key = registry.openKey(Hive::LocalMachine, "Software\\Ostrel\\AC97 Audio");
     ASSERT_TRUE(key);
     EXPECT_EQ(key->value("SpeakerSync")->data, (std::vector<std::uint8_t>{1, 0, 0, 0}));
+}
+
+// A process holding the write lock (here a plain connection in the middle of a transaction) must
+// not keep anyone from reading: query and export show the last committed state at once.
+TEST(OstrelRegTest, ReadingDoesNotWaitForAWriter)
+{
+    ASSERT_EQ(run({"set", "HKLM\\Software\\Ostrel\\AC97 Audio", "SpeakerSync", "dword", "1"}).exitCode, 0);
+    testsupport::DirectConnection writer(databaseFile());
+    ASSERT_TRUE(writer.exec("BEGIN IMMEDIATE; UPDATE reg_values SET data = x'02000000'")) << writer.error();
+
+    const auto shown = run({"query", "HKLM\\Software\\Ostrel\\AC97 Audio", "SpeakerSync"});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(shown.out, "    SpeakerSync    REG_DWORD    0x1\n");
+    const auto exported = run({"export"});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_NE(exported.out.find("\"SpeakerSync\"=dword:00000001"), std::string::npos);
+    EXPECT_TRUE(writer.exec("COMMIT"));
+}
+
+// A database that cannot be used is named in the message with the reason, and nothing is
+// created or changed: no folders for a mistyped path, no tables in another program's file.
+TEST(OstrelRegTest, UnusableDatabasesAreRefusedWithTheReason)
+{
+    const auto base = testsupport::sandbox().base;
+    ASSERT_TRUE(testsupport::execOnce(base / "other.db", "CREATE TABLE settings (name TEXT, value TEXT)"));
+    {
+        Registry newer(base / "newer.db");
+        ASSERT_TRUE(newer.isOpen());
+    }
+    ASSERT_TRUE(testsupport::execOnce(base / "newer.db", "PRAGMA user_version=2"));
+    struct Case {
+        std::filesystem::path file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {base / "missing" / "folder" / "reg.db", "its folder does not exist"},
+        {base / "other.db", "it is not a registry database"},
+        {base / "newer.db", "it was written by a newer version of the registry"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& command : std::vector<std::vector<std::string>>{
+                 {"query", "HKLM\\Software"}, {"set", "HKLM\\Software", "x", "dword", "1"}}) {
+            SCOPED_TRACE(c.file.string() + " " + command[0]);
+            const auto before = readText(c.file);
+            std::vector<std::string> args{"--db", c.file.string()};
+            args.insert(args.end(), command.begin(), command.end());
+            const auto result = run(args, false);
+            EXPECT_EQ(result.exitCode, 2);
+            EXPECT_EQ(result.err, "ostrel-reg: cannot open the registry database \"" + c.file.string() +
+                                      "\": " + c.reason + "\n");
+            EXPECT_EQ(readText(c.file), before);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(base / "missing"));
+}
+
+// Whatever the user typed is quoted in a message only by its start, and on one line: a huge or
+// multi-line argument cannot bury the message.
+TEST(OstrelRegTest, MessagesQuoteOnlyTheStartOfWhatWasTyped)
+{
+    const std::string key = "HKLM\\Software\\Ostrel\\AC97 Audio";
+    ASSERT_EQ(run({"set", key, "SpeakerSync", "dword", "1"}).exitCode, 0);
+    const std::string huge(10000, 'k');
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        bool withDatabase = true;
+    };
+    const Case cases[] = {
+        {{"query", "HKLM\\" + huge}, 1},
+        {{"query", key, huge}, 1},
+        {{"query", "HKLM\\Software\\" + huge.substr(0, 200)}, 1},
+        {{"set", key, "v", "dword", huge}, 1},
+        {{"set", key, "v", huge, "1"}, 1},
+        {{huge, key}, 1},
+        {{"--" + huge, "query", key}, 1},
+        {{"--db", testsupport::sandbox().base.string() + "/" + huge + "/reg.db", "query", key}, 2, false},
+        {{"query", "HKLM\\Soft\nware\rkey"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0].substr(0, 20) + " " + (c.args.size() > 1 ? c.args[1].substr(0, 40) : ""));
+        const auto result = run(c.args, c.withDatabase);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(lineCount(result.err), 1u) << result.err.substr(0, 300);
+        EXPECT_LT(result.err.size(), 200u) << result.err.substr(0, 300);
+    }
+    // The start is there to recognise the argument by.
+    EXPECT_NE(run({"query", key, huge}).err.find("\"" + huge.substr(0, 40)), std::string::npos);
 }
