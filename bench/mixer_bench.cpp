@@ -1,23 +1,30 @@
-// The mixer service against the simulated driver running in-process (its own thread):
-//  - one control read through a mixer handle (request, driver lookup, reply), best of many rounds;
-//  - control changes made as fast as one client can make them, each delivered to four watchers
-//    (each on its own thread, polling its notification descriptor and dispatching), counted
-//    from the first change until every watcher has seen the last one.
+// The mixer service as programs see it, with the simulated driver in a process of its own:
+//  - one control read through a mixer handle (request to nubrexd, lookup, reply), best of many
+//    rounds;
+//  - change to arrival: this program sets a control, nubrexd passes the change on, and a watcher
+//    process (forked from this one, holding its own mixer handle with a sink, polling its
+//    notification descriptor and dispatching, as an event loop would) stamps the moment its sink
+//    is called. Both stamps come from CLOCK_MONOTONIC, which all processes share. One change is in
+//    flight at a time; median, 99th percentile and worst over a few hundred changes.
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
+#include "daemon_process.h"
 #include "platform/mixer.h"
-#include "sim/driver_server.h"
-#include "sim/machine.h"
 
 namespace {
 
@@ -26,8 +33,100 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kReadRounds = 30;
 constexpr int kReadsPerRound = 500;
-constexpr int kWatchers = 4;
-constexpr std::uint32_t kChanges = 20000;
+constexpr int kWarmUpChanges = 20;
+constexpr int kChanges = 500;
+// A change that has not arrived by then is lost, not late.
+constexpr int kArrivalTimeoutMs = 5000;
+
+std::int64_t monotonicNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// What the watcher tells this program for each notification; small enough for one atomic pipe
+// write.
+struct Arrival {
+    std::uint32_t controlId = 0;
+    std::int64_t ns = 0;
+};
+
+bool readFully(int fd, void* data, std::size_t size, int timeoutMs)
+{
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) != 1)
+            return false;
+        const ssize_t n = ::read(fd, bytes, size);
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The watcher process: opens the mixer with a sink, says it is ready (a zero record), then
+// reports every notification with the time its sink saw it. Ends when this program kills it.
+[[noreturn]] void watch(const fs::path& runtime, int out)
+{
+    struct Stamper final : platform::MixerNotificationSink {
+        explicit Stamper(int fd) : fd(fd) {}
+        void mixerControlChanged(const platform::MixerControlChange& change) override
+        {
+            const Arrival arrival{change.controlId, monotonicNs()};
+            [[maybe_unused]] auto n = ::write(fd, &arrival, sizeof arrival);
+        }
+        int fd;
+    } stamper(out);
+    auto mixers = platform::makeRuntimeDirMixers(runtime);
+    auto opened = mixers->open(0, &stamper);
+    if (!opened)
+        ::_exit(1);
+    const Arrival ready{};
+    if (::write(out, &ready, sizeof ready) != sizeof ready)
+        ::_exit(1);
+    for (;;) {
+        pollfd p{opened.value->notificationFd(), POLLIN, 0};
+        if (::poll(&p, 1, -1) == 1)
+            opened.value->dispatchNotifications();
+    }
+}
+
+struct Watcher {
+    pid_t pid = -1;
+    int in = -1; // its reports
+
+    ~Watcher()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (in >= 0)
+            ::close(in);
+    }
+};
+
+bool startWatcher(Watcher& watcher, const fs::path& runtime)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    watcher.pid = ::fork();
+    if (watcher.pid < 0)
+        return false;
+    if (watcher.pid == 0) {
+        ::close(fds[0]);
+        watch(runtime, fds[1]);
+    }
+    ::close(fds[1]);
+    watcher.in = fds[0];
+    Arrival ready;
+    return readFully(watcher.in, &ready, sizeof ready, 30000) && ready.controlId == 0;
+}
 
 std::uint32_t surroundSwitch(platform::MixerHandle& handle)
 {
@@ -39,11 +138,6 @@ std::uint32_t surroundSwitch(platform::MixerHandle& handle)
     }
     return 0;
 }
-
-struct Counter final : platform::MixerNotificationSink {
-    void mixerControlChanged(const platform::MixerControlChange&) override { seen.fetch_add(1); }
-    std::atomic<std::uint32_t> seen{0};
-};
 
 double microsecondsPerRead(platform::MixerHandle& handle, std::uint32_t control)
 {
@@ -61,45 +155,73 @@ double microsecondsPerRead(platform::MixerHandle& handle, std::uint32_t control)
     return best;
 }
 
-double notificationsPerSecond(platform::Mixers& mixers, platform::MixerHandle& setter, std::uint32_t control)
+// Microseconds from the set to the watcher's sink, one per change; empty when a change was lost
+// or reported for another control.
+std::vector<double> changeToArrival(platform::MixerHandle& setter, std::uint32_t control, Watcher& watcher,
+                                    int changes, std::uint32_t& flips)
 {
-    std::vector<Counter> counters(kWatchers);
-    std::vector<std::unique_ptr<platform::MixerHandle>> watchers;
-    for (auto& counter : counters) {
-        auto opened = mixers.open(0, &counter);
-        if (!opened) {
-            std::fprintf(stderr, "bench-mixer: cannot open a watcher\n");
-            std::exit(1);
+    std::vector<double> latencies;
+    for (int i = 0; i < changes; ++i) {
+        const std::uint32_t value[] = {++flips % 2};
+        const std::int64_t start = monotonicNs();
+        if (setter.setValues(control, 1, 0, value) != platform::MixerResult::Success) {
+            std::fprintf(stderr, "bench-mixer: a change failed\n");
+            return {};
         }
-        watchers.push_back(std::move(opened.value));
+        Arrival arrival;
+        if (!readFully(watcher.in, &arrival, sizeof arrival, kArrivalTimeoutMs) ||
+            arrival.controlId != control) {
+            std::fprintf(stderr, "bench-mixer: change %d did not arrive\n", i);
+            return {};
+        }
+        latencies.push_back(static_cast<double>(arrival.ns - start) / 1000.0);
     }
-    std::vector<std::thread> threads;
-    for (int w = 0; w < kWatchers; ++w) {
-        threads.emplace_back([&, w] {
-            auto& handle = *watchers[w];
-            while (counters[w].seen.load() < kChanges) {
-                pollfd p{handle.notificationFd(), POLLIN, 0};
-                if (::poll(&p, 1, 5000) != 1)
-                    return; // lost: the figure will show it
-                handle.dispatchNotifications();
-            }
-        });
+    return latencies;
+}
+
+// The value below which `fraction` of the sorted samples lie (nearest rank).
+double percentile(const std::vector<double>& sorted, double fraction)
+{
+    const auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(sorted.size())));
+    return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+}
+
+int run(const fs::path& scratch)
+{
+    // Both children are forked before anything here starts a thread.
+    bench::DaemonProcess driver;
+    if (!driver.start(fs::path(OSTREL_SOURCE_DIR) / "sim/machines/default.json", scratch))
+        return 1;
+    Watcher watcher;
+    if (!startWatcher(watcher, driver.runtimeDir())) {
+        std::fprintf(stderr, "bench-mixer: the watcher did not start\n");
+        return 1;
     }
-    const auto start = Clock::now();
-    for (std::uint32_t i = 0; i < kChanges; ++i) {
-        const std::uint32_t value[] = {(i + 1) % 2};
-        setter.setValues(control, 1, 0, value);
+    auto mixers = platform::makeRuntimeDirMixers(driver.runtimeDir());
+    auto setter = mixers->open(0, nullptr);
+    const std::uint32_t control = setter ? surroundSwitch(*setter.value) : 0;
+    if (!control) {
+        std::fprintf(stderr, "bench-mixer: the default machine's mixer is not there\n");
+        return 1;
     }
-    for (auto& t : threads)
-        t.join();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::uint32_t delivered = 0;
-    for (auto& counter : counters)
-        delivered += counter.seen.load();
-    if (delivered != kChanges * kWatchers)
-        std::fprintf(stderr, "bench-mixer: %u of %u notifications arrived\n", delivered,
-                     kChanges * kWatchers);
-    return delivered / seconds;
+    const double read = microsecondsPerRead(*setter.value, control);
+    std::uint32_t flips = 0;
+    if (changeToArrival(*setter.value, control, watcher, kWarmUpChanges, flips).empty())
+        return 1;
+    auto latencies = changeToArrival(*setter.value, control, watcher, kChanges, flips);
+    if (latencies.empty())
+        return 1;
+    std::sort(latencies.begin(), latencies.end());
+
+    std::printf("control read round trip to nubrexd (best of %d x %d): %.2f us\n", kReadRounds,
+                kReadsPerRound, read);
+    std::printf("change here -> nubrexd -> watcher process, %d changes: best %.1f us\n", kChanges,
+                latencies.front());
+    std::printf("figure mixer-read-roundtrip %.2f us\n", read);
+    std::printf("figure mixer-notify-median %.1f us\n", percentile(latencies, 0.5));
+    std::printf("figure mixer-notify-p99 %.1f us\n", percentile(latencies, 0.99));
+    std::printf("figure mixer-notify-worst %.1f us\n", latencies.back());
+    return 0;
 }
 
 } // namespace
@@ -111,37 +233,9 @@ int main()
         std::perror("bench-mixer: mkdtemp");
         return 1;
     }
-    const fs::path runtime = pattern;
-    sim::LoadError error;
-    auto machine = sim::loadMachine(fs::path(OSTREL_SOURCE_DIR) / "sim/machines/default.json", error);
-    if (!machine) {
-        std::fprintf(stderr, "%s\n", error.message().c_str());
-        return 1;
-    }
-    int status = 0;
-    {
-        sim::DriverServer server(std::move(*machine), runtime);
-        if (!server.start()) {
-            std::fprintf(stderr, "bench-mixer: %s\n", server.error().c_str());
-            return 1;
-        }
-        auto mixers = platform::makeRuntimeDirMixers(runtime);
-        auto setter = mixers->open(0, nullptr);
-        const std::uint32_t control = setter ? surroundSwitch(*setter.value) : 0;
-        if (!control) {
-            std::fprintf(stderr, "bench-mixer: the default machine's mixer is not there\n");
-            status = 1;
-        } else {
-            const double read = microsecondsPerRead(*setter.value, control);
-            const double rate = notificationsPerSecond(*mixers, *setter.value, control);
-            std::printf("control read round trip (best of %d x %d): %.2f us\n", kReadRounds, kReadsPerRound,
-                        read);
-            std::printf("%u changes to %d watchers: %.0f notifications/s delivered\n", kChanges, kWatchers,
-                        rate);
-            std::printf("figure mixer-read-roundtrip %.2f us\n", read);
-            std::printf("figure mixer-notifications-4-watchers %.0f events/s\n", rate);
-        }
-    }
-    fs::remove_all(runtime);
+    const fs::path scratch = pattern;
+    const int status = run(scratch);
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
     return status;
 }
