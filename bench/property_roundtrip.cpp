@@ -1,10 +1,15 @@
 // The cost of one property request as the driver control library makes it (open the interface
-// path, one device control, close) against the simulated driver running in-process, next to
-// the cheapest thing a Unix socket can do: connect, send the same bytes to an echo server, read
-// a reply of the same size, close. Both servers run on their own thread in this process.
+// path, one device control, close), next to the cheapest thing a Unix socket can do: connect,
+// send the same bytes to an echo server, read a reply of the same size, close.
+//
+// Headline: across processes, as programs meet the driver: nubrexd runs as a process of its own
+// and the echo server in another. For comparison the same pair with both servers on a thread of
+// this program (what the transport costs without the switch to another process).
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,9 +19,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "daemon_process.h"
 #include "platform/device_protocol.h"
 #include "platform/devices.h"
 #include "sim/driver_server.h"
@@ -28,8 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Many short rounds, the two paths alternating: on a shared machine the best round of each is
-// the one least disturbed by everything else running, and alternating exposes both alike.
+// Many short rounds, the paths alternating: on a shared machine the best round of each is the
+// one least disturbed by everything else running, and alternating exposes all of them alike.
 constexpr int kRounds = 40;
 constexpr int kRequestsPerRound = 500;
 // What a 4-byte property read puts on the wire each way.
@@ -58,25 +66,55 @@ bool transfer(int fd, void* data, std::size_t size, bool sending)
     return true;
 }
 
-// Accepts one connection at a time, reads one request, answers, closes.
-class EchoServer {
+int listenAt(const fs::path& path)
+{
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    auto address = addressOf(path);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 64) != 0) {
+        std::perror("echo server");
+        std::exit(1);
+    }
+    return listener;
+}
+
+// Accepts one connection at a time, reads one request, answers, closes; until `stop`.
+void serveEchoes(int listener, const std::atomic<bool>& stop)
+{
+    std::vector<std::uint8_t> request(kRequestBytes), reply(kReplyBytes);
+    while (!stop) {
+        int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (transfer(fd, request.data(), request.size(), false))
+            transfer(fd, reply.data(), reply.size(), true);
+        ::close(fd);
+    }
+}
+
+int connectTo(const fs::path& path)
+{
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    auto address = addressOf(path);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The echo server on a thread of this program.
+class EchoThread {
 public:
-    explicit EchoServer(fs::path path) : path_(std::move(path))
+    explicit EchoThread(fs::path path) : path_(std::move(path)), listener_(listenAt(path_))
     {
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        auto address = addressOf(path_);
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 64) != 0) {
-            std::perror("echo server");
-            std::exit(1);
-        }
-        thread_ = std::thread([this] { serve(); });
+        thread_ = std::thread([this] { serveEchoes(listener_, stop_); });
     }
 
-    ~EchoServer()
+    ~EchoThread()
     {
         stop_ = true;
-        int fd = connect(); // wakes the accept
+        int fd = connectTo(path_); // wakes the accept
         if (fd >= 0)
             ::close(fd);
         thread_.join();
@@ -84,48 +122,143 @@ public:
         ::unlink(path_.c_str());
     }
 
-    int connect() const
-    {
-        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        auto address = addressOf(path_);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
-
 private:
-    void serve()
-    {
-        std::vector<std::uint8_t> request(kRequestBytes), reply(kReplyBytes);
-        while (!stop_) {
-            int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                continue;
-            if (transfer(fd, request.data(), request.size(), false))
-                transfer(fd, reply.data(), reply.size(), true);
-            ::close(fd);
-        }
-    }
-
     fs::path path_;
-    int listener_ = -1;
+    int listener_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
-// Requests per second of one round of `once`.
-template <typename F> double rate(F once)
+// The echo server in a process of its own, listening before it is forked so it is ready at once;
+// killed when the object goes. Fork it before this program starts any thread.
+class EchoProcess {
+public:
+    explicit EchoProcess(const fs::path& path)
+    {
+        const int listener = listenAt(path);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            static const std::atomic<bool> never{false};
+            serveEchoes(listener, never);
+            ::_exit(0);
+        }
+        ::close(listener);
+        if (pid_ < 0) {
+            std::perror("fork");
+            std::exit(1);
+        }
+    }
+
+    ~EchoProcess()
+    {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// One request through the driver control library, and the bare socket counterpart.
+using Once = std::function<bool()>;
+
+// Empty when the driver published no device.
+Once propertyRequest(platform::Devices& devices)
+{
+    auto list = devices.presentDevices(sim::kAudioInterfaceClass);
+    if (!list || list->deviceCount() == 0)
+        return {};
+    std::string path = *list->interfacePath(0, 0);
+    std::transform(path.begin(), path.end(), path.begin(), [](char c) { return std::toupper(c); });
+    const auto ks = platform::wire::KsProperty{sim::kSetKaraoke, 1, sim::kPropertyRead}.encode();
+    return [&devices, path, ks] {
+        auto handle = devices.open(path);
+        std::uint8_t value[4] = {};
+        std::uint32_t returned = 0;
+        return handle && handle->control(platform::kIoctlKsProperty, ks, value, returned) == 0;
+    };
+}
+
+Once bareRoundTrip(const fs::path& echo)
+{
+    return [echo] {
+        int fd = connectTo(echo);
+        if (fd < 0)
+            return false;
+        std::uint8_t request[kRequestBytes] = {};
+        std::uint8_t reply[kReplyBytes];
+        bool ok = transfer(fd, request, sizeof request, true) && transfer(fd, reply, sizeof reply, false);
+        ::close(fd);
+        return ok;
+    };
+}
+
+// Requests per second of one round of `once`; 0 when a request failed.
+double rate(const Once& once)
 {
     auto start = Clock::now();
     for (int i = 0; i < kRequestsPerRound; ++i)
-        if (!once()) {
-            std::fprintf(stderr, "a request failed\n");
-            std::exit(1);
-        }
+        if (!once())
+            return 0;
     std::chrono::duration<double> elapsed = Clock::now() - start;
     return kRequestsPerRound / elapsed.count();
+}
+
+struct Path {
+    const char* what;
+    Once once;
+    double best = 0;
+};
+
+int run(const fs::path& base)
+{
+    const fs::path machineFile = fs::path(OSTREL_SOURCE_DIR) / "sim" / "machines" / "default.json";
+    fs::create_directories(base / "process");
+
+    // The processes first, while this program has a single thread.
+    bench::DaemonProcess daemon;
+    if (!daemon.start(machineFile, base / "process"))
+        return 1;
+    EchoProcess echoProcess(base / "echo-process.sock");
+
+    sim::LoadError error;
+    auto machine = sim::loadMachine(machineFile, error);
+    if (!machine) {
+        std::fprintf(stderr, "%s\n", error.message().c_str());
+        return 1;
+    }
+    sim::DriverServer server(std::move(*machine), base / "thread");
+    if (!server.start()) {
+        std::fprintf(stderr, "%s\n", server.error().c_str());
+        return 1;
+    }
+    EchoThread echoThread(base / "echo-thread.sock");
+
+    auto processDevices = platform::makeRuntimeDirDevices(daemon.runtimeDir());
+    auto threadDevices = platform::makeRuntimeDirDevices(base / "thread");
+    Path paths[] = {
+        {"property request to nubrexd (open, control, close)", propertyRequest(*processDevices)},
+        {"bare socket to an echo process (connect, send, receive, close)",
+         bareRoundTrip(base / "echo-process.sock")},
+        {"property request, driver on a thread here", propertyRequest(*threadDevices)},
+        {"bare socket, echo server on a thread here", bareRoundTrip(base / "echo-thread.sock")},
+    };
+    for (Path& path : paths)
+        if (!path.once || rate(path.once) == 0) { // also the warm-up
+            std::fprintf(stderr, "%s: failed\n", path.what);
+            return 1;
+        }
+    for (int round = 0; round < kRounds; ++round)
+        for (Path& path : paths)
+            path.best = std::max(path.best, rate(path.once));
+
+    for (const Path& path : paths)
+        std::printf("%s: %.0f round trips/s\n", path.what, path.best);
+    std::printf("figure property-roundtrip %.0f requests/s\n", paths[0].best);
+    std::printf("figure property-roundtrip-ratio %.2f ratio\n", paths[1].best / paths[0].best);
+    std::printf("figure property-roundtrip-in-process %.0f requests/s\n", paths[2].best);
+    std::printf("figure property-roundtrip-in-process-ratio %.2f ratio\n", paths[3].best / paths[2].best);
+    return 0;
 }
 
 } // namespace
@@ -137,64 +270,9 @@ int main()
         std::perror("mkdtemp");
         return 1;
     }
-    fs::path base = pattern;
-    fs::path runtime = base / "run";
-
-    sim::LoadError error;
-    auto machine = sim::loadMachine(fs::path(OSTREL_SOURCE_DIR) / "sim" / "machines" / "default.json", error);
-    if (!machine) {
-        std::fprintf(stderr, "%s\n", error.message().c_str());
-        return 1;
-    }
-    double property = 0;
-    double bare = 0;
-    {
-        sim::DriverServer server(*machine, runtime);
-        if (!server.start()) {
-            std::fprintf(stderr, "%s\n", server.error().c_str());
-            return 1;
-        }
-        EchoServer echo(base / "echo.sock");
-
-        auto devices = platform::makeRuntimeDirDevices(runtime);
-        auto list = devices->presentDevices(sim::kAudioInterfaceClass);
-        if (!list || list->deviceCount() == 0) {
-            std::fprintf(stderr, "the driver published no device\n");
-            return 1;
-        }
-        std::string path = *list->interfacePath(0, 0);
-        std::transform(path.begin(), path.end(), path.begin(), [](char c) { return std::toupper(c); });
-        auto ks = platform::wire::KsProperty{sim::kSetKaraoke, 1, sim::kPropertyRead}.encode();
-
-        auto propertyOnce = [&] {
-            auto handle = devices->open(path);
-            std::uint8_t value[4] = {};
-            std::uint32_t returned = 0;
-            return handle && handle->control(platform::kIoctlKsProperty, ks, value, returned) == 0;
-        };
-        auto bareOnce = [&] {
-            int fd = echo.connect();
-            if (fd < 0)
-                return false;
-            std::uint8_t request[kRequestBytes] = {};
-            std::uint8_t reply[kReplyBytes];
-            bool ok = transfer(fd, request, sizeof request, true) && transfer(fd, reply, sizeof reply, false);
-            ::close(fd);
-            return ok;
-        };
-        rate(propertyOnce); // warm-up
-        rate(bareOnce);
-        for (int round = 0; round < kRounds; ++round) {
-            property = std::max(property, rate(propertyOnce));
-            bare = std::max(bare, rate(bareOnce));
-        }
-    }
+    const fs::path base = pattern;
+    const int status = run(base);
     std::error_code ec;
     fs::remove_all(base, ec);
-
-    std::printf("property request (open, control, close): %.0f requests/s\n", property);
-    std::printf("bare socket round trip (connect, send, receive, close): %.0f round trips/s\n", bare);
-    std::printf("figure property-roundtrip %.0f requests/s\n", property);
-    std::printf("figure property-roundtrip-ratio %.2f ratio\n", bare / property);
-    return 0;
+    return status;
 }
