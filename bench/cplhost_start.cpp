@@ -1,7 +1,10 @@
-// bench-cplhost-start: cold start of the control panel, whole process, offscreen. Times
-// `cplhost --close-when-shown zelmora.cpl` (load the applet, start-up against the simulated
-// driver, sheet shown with its first page, closed, unloaded) against a bare Qt dialog program
-// measured in the same run, and reports the peak resident size of the process with the sheet open.
+// bench-cplhost-start: cold start of the control panel, offscreen. Times
+// `cplhost --close-when-painted zelmora.cpl` from the fork to the end of the first complete paint
+// of the sheet (load the applet, start-up against the simulated driver, sheet shown and its first
+// page painted), as the host reports it on the monotonic clock, against a bare Qt dialog program
+// timed the same way in the same run. Closing and unloading afterwards are not counted. Also
+// reports the peak resident size of the process with the sheet open.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,8 +14,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,29 +26,54 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Sample {
-    double ms = 0;
+    double ms = 0; // to the reported paint
+    bool painted = false;
     long peakKib = 0;
     int status = -1;
 };
 
+// The child's "painted at N ns" line, N on the steady (monotonic) clock this program reads too.
+std::optional<std::chrono::steady_clock::time_point> paintedAt(const std::string& output)
+{
+    const char* line = std::strstr(output.c_str(), "painted at ");
+    long long ns = 0;
+    if (!line || std::sscanf(line, "painted at %lld ns", &ns) != 1)
+        return std::nullopt;
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+}
+
+// Runs the program to its end; the time is from just before the fork to the paint it reports.
 Sample runOnce(const std::vector<std::string>& argv)
 {
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return {};
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
         ::execv(args[0], args.data());
         ::_exit(127);
     }
+    ::close(out[1]);
+    std::string output;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    return Sample{std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss,
-                  WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    Sample sample{0, false, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    if (auto painted = paintedAt(output)) {
+        sample.ms = std::chrono::duration<double, std::milli>(*painted - start).count();
+        sample.painted = true;
+    }
+    return sample;
 }
 
 double median(std::vector<double> v)
@@ -75,7 +105,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const std::vector<std::string> host = {(bin / "cplhost").string(), "--close-when-shown", applet.string()};
+    const std::vector<std::string> host = {(bin / "cplhost").string(), "--close-when-painted",
+                                           applet.string()};
     const std::vector<std::string> bare = {(bin / "bench-bare-dialog").string()};
     // One of each first, so both find the libraries in the page cache.
     runOnce(host);
@@ -86,7 +117,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i) {
         const Sample h = runOnce(host);
         const Sample b = runOnce(bare);
-        failures += (h.status != 0) + (b.status != 0);
+        failures += (h.status != 0 || !h.painted) + (b.status != 0 || !b.painted);
         hostMs.push_back(h.ms);
         bareMs.push_back(b.ms);
         hostPeak = std::max(hostPeak, h.peakKib);

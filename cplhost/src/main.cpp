@@ -1,14 +1,17 @@
 // cplhost: the control-panel host. Loads an applet library, speaks the CPlApplet protocol to it,
 // lists its applets or opens one, and unloads it again.
 //
-//   cplhost [--list] [--applet N] [--screenshot DIR | --close-when-shown] APPLET.cpl
-#include <QApplication>
+//   cplhost [--list] [--applet N] [--screenshot DIR | --close-when-shown | --close-when-painted]
+//           APPLET.cpl
 #include <QCommandLineParser>
+#include <QWidget>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "applet_library.h"
+#include "host_application.h"
 #include "sheet_capture.h"
 
 namespace {
@@ -48,7 +51,7 @@ void stopAndExit(cplhost::AppletLibrary& library, const std::vector<AppletInfo>&
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    cplhost::HostApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("cplhost"));
 
     QCommandLineParser parser;
@@ -65,7 +68,11 @@ int main(int argc, char** argv)
     const QCommandLineOption closeWhenShown(
         QStringLiteral("close-when-shown"),
         QStringLiteral("Close the applet's window as soon as it is shown."));
-    parser.addOptions({list, appletOption, screenshot, closeWhenShown});
+    const QCommandLineOption closeWhenPainted(
+        QStringLiteral("close-when-painted"),
+        QStringLiteral("Close the applet's window once it has been painted for the first time and print "
+                       "when that paint ended (\"painted at N ns\", monotonic clock)."));
+    parser.addOptions({list, appletOption, screenshot, closeWhenShown, closeWhenPainted});
     parser.addPositionalArgument(QStringLiteral("APPLET.cpl"), QStringLiteral("The applet library."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -119,12 +126,28 @@ int main(int argc, char** argv)
     if (parser.isSet(closeWhenShown) && !parser.isSet(screenshot))
         cplhost::closeModalWindowWhenShown([&](bool appeared) { shown = appeared; });
 
+    // Start-up timing stops when the user could first see the sheet; the clock is read before
+    // anything else happens, so closing and unloading are not counted.
+    const bool waitForPaint =
+        parser.isSet(closeWhenPainted) && !parser.isSet(screenshot) && !parser.isSet(closeWhenShown);
+    std::optional<std::chrono::steady_clock::time_point> paintedAt;
+    if (waitForPaint)
+        app.whenModalWindowPainted([&](QWidget* window) {
+            paintedAt = std::chrono::steady_clock::now();
+            if (window)
+                window->close();
+        });
+
     library->send(cpl::CPL_DBLCLK, chosen, applet.record.lData);
     stopAndExit(*library, applets);
     library.reset();
 
-    if (shown && !*shown)
+    if ((shown && !*shown) || (waitForPaint && !paintedAt))
         return fail(QStringLiteral("the applet showed no window"));
+    if (paintedAt) {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(paintedAt->time_since_epoch());
+        print(QStringLiteral("painted at %1 ns").arg(ns.count()));
+    }
     if (!parser.isSet(screenshot))
         return 0;
     if (!captured)
