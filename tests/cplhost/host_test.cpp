@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <cstdio>
 #include <fstream>
 
 #include "../../cplhost/src/sheet_capture.h"
@@ -19,6 +20,7 @@ struct HostRun {
     std::vector<std::string> messages; // "<message> <param1> <param2>"
 };
 
+// `env` holds NAME (set to 1) or NAME=VALUE.
 HostRun runHost(const QStringList& args, const QStringList& env = {})
 {
     const QString log = QString::fromStdString((testsupport::sandbox().base / "messages.log").string());
@@ -27,8 +29,13 @@ HostRun runHost(const QStringList& args, const QStringList& env = {})
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("CPLHOST_PROBE_LOG", log);
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    for (const QString& e : env)
-        environment.insert(e, "1");
+    for (const QString& e : env) {
+        const auto split = e.indexOf('=');
+        if (split < 0)
+            environment.insert(e, "1");
+        else
+            environment.insert(e.left(split), e.mid(split + 1));
+    }
     host.setProcessEnvironment(environment);
     host.start(QString(OSTREL_BIN_DIR) + "/cplhost", args);
     EXPECT_TRUE(host.waitForFinished(60000));
@@ -80,6 +87,27 @@ TEST(CplHostTest, OpensTheChosenAppletAndSavesEveryPage)
     }
 }
 
+// Start-up timing ends at the first complete paint: the time the host reports comes after the
+// applet's pages (children of the window, painted after the window itself) were painted.
+TEST(CplHostTest, CloseWhenPaintedReportsATimeAfterTheWholeWindowWasPainted)
+{
+    const QString paints = QString::fromStdString((testsupport::sandbox().base / "paints.log").string());
+    QFile::remove(paints);
+    const HostRun run = runHost({"--close-when-painted", PROBE_APPLET}, {"CPLHOST_PROBE_PAINTS=" + paints});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.messages, join({kStart, {"5 0 100"}, kStop}));
+    long long reported = 0;
+    ASSERT_EQ(std::sscanf(run.out.toStdString().c_str(), "painted at %lld ns", &reported), 1)
+        << run.out.toStdString();
+    std::ifstream in(paints.toStdString());
+    std::vector<long long> stamps;
+    for (long long stamp; in >> stamp;)
+        stamps.push_back(stamp);
+    ASSERT_FALSE(stamps.empty()) << "the page was never painted";
+    for (long long stamp : stamps)
+        EXPECT_LE(stamp, reported) << "a page was painted after the reported end of the first paint";
+}
+
 TEST(CplHostTest, RefusalsAndBadArgumentsStopEarly)
 {
     struct Case {
@@ -101,6 +129,11 @@ TEST(CplHostTest, RefusalsAndBadArgumentsStopEarly)
          "cannot create",
          join({kStart, {"5 0 100"}, kStop})},
         {{"--screenshot", "/tmp", PROBE_APPLET},
+         {"CPLHOST_PROBE_NO_WINDOW"},
+         1,
+         "showed no window",
+         join({kStart, {"5 0 100"}, kStop})},
+        {{"--close-when-painted", PROBE_APPLET},
          {"CPLHOST_PROBE_NO_WINDOW"},
          1,
          "showed no window",

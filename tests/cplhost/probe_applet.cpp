@@ -1,11 +1,14 @@
 // A small applet library that the host tests load: two applets, every message written to the
 // file CPLHOST_PROBE_LOG names, a refusal on CPL_INIT when CPLHOST_PROBE_REFUSE is set, and on
-// CPL_DBLCLK a modal window with two tabs (none when CPLHOST_PROBE_NO_WINDOW is set).
+// CPL_DBLCLK a modal window with two tabs (none when CPLHOST_PROBE_NO_WINDOW is set) whose pages
+// append the steady-clock time in nanoseconds to the file CPLHOST_PROBE_PAINTS names each time
+// they have been painted.
 #include <QBuffer>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QTabWidget>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +31,27 @@ void logMessage(std::uint32_t message, std::intptr_t p1, std::intptr_t p2)
         std::fclose(f);
     }
 }
+
+class PaintStampedLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLabel::paintEvent(event);
+        const char* path = std::getenv("CPLHOST_PROBE_PAINTS");
+        if (!path)
+            return;
+        if (FILE* f = std::fopen(path, "a")) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::fprintf(
+                f, "%lld\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            std::fclose(f);
+        }
+    }
+};
 
 int copy(cpl::ResourceRequest& request, const QByteArray& bytes)
 {
@@ -74,8 +98,8 @@ void showWindow()
     QDialog dialog;
     dialog.setWindowTitle("Probe");
     auto* tabs = new QTabWidget(&dialog);
-    tabs->addTab(new QLabel("first page"), "One");
-    tabs->addTab(new QLabel("second page"), "Two/Three");
+    tabs->addTab(new PaintStampedLabel("first page"), "One");
+    tabs->addTab(new PaintStampedLabel("second page"), "Two/Three");
     tabs->resize(200, 120);
     dialog.resize(220, 140);
     dialog.exec();
