@@ -96,6 +96,10 @@ int main(int argc, char** argv)
     ::setenv("OSTREL_RUNTIME_DIR", (base / "run").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     fs::create_directories(base / "root");
+    // Qt wants a private runtime directory of its own; without one it warns on every start.
+    fs::create_directories(base / "xdg");
+    fs::permissions(base / "xdg", fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", (base / "xdg").c_str(), 1);
 
     const Sample driver =
         runOnce({(bin / "nubrexd").string(), "--machine",
