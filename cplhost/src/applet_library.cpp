@@ -38,8 +38,10 @@ std::int32_t AppletLibrary::send(std::uint32_t message, std::intptr_t param1, st
 
 std::optional<QByteArray> AppletLibrary::resource(cpl::ResourceKind kind, std::int32_t id)
 {
-    QByteArray bytes(256, Qt::Uninitialized);
-    // Twice at most: the first answer says how large the resource is.
+    // Room for a usual text, or for a usual icon: an applet may draw its icon on request, and a
+    // first buffer too small for it would have it drawn twice.
+    QByteArray bytes(kind == cpl::ResourceKind::Icon ? 16 * 1024 : 256, Qt::Uninitialized);
+    // Twice at most: a first answer that does not fit says how large the resource is.
     for (int attempt = 0; attempt < 2; ++attempt) {
         cpl::ResourceRequest request{kind, id, reinterpret_cast<unsigned char*>(bytes.data()),
                                      static_cast<std::size_t>(bytes.size()), 0};
