@@ -213,6 +213,14 @@ int run(const fs::path& scratch)
         return 1;
     std::sort(latencies.begin(), latencies.end());
 
+    // The tail is the scheduler's: each change wakes nubrexd, then the watcher, and on a machine
+    // with more runnable work than cores either may wait its turn. Say how busy it was.
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        char load[64] = {};
+        if (std::fgets(load, sizeof load, f))
+            std::printf("load average: %s", load);
+        std::fclose(f);
+    }
     std::printf("control read round trip to nubrexd (best of %d x %d): %.2f us\n", kReadRounds,
                 kReadsPerRound, read);
     std::printf("change here -> nubrexd -> watcher process, %d changes: best %.1f us\n", kChanges,
