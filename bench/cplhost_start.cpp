@@ -106,6 +106,8 @@ int main(int argc, char** argv)
                  std::string(OSTREL_SOURCE_DIR) + "/sim/machines/default.json", "--daemon"});
     if (driver.status != 0) {
         std::fprintf(stderr, "bench-cplhost-start: nubrexd did not start\n");
+        std::error_code ignored;
+        fs::remove_all(base, ignored);
         return 1;
     }
 
