@@ -116,8 +116,8 @@ std::error_code writeAll(int fd, std::string_view content)
 // Makes `target` hold exactly `content`: an exclusive temporary beside it (never a link), written
 // and flushed, renamed over the target (a link at the target's name is replaced, not followed),
 // then the folder flushed so the rename survives a crash. On failure the target is untouched and
-// the temporary gone. The file-replacement service of this library does the same job; this stays
-// until it is available here.
+// the temporary gone. Kept to this one function so that the platform's shared file-replacement
+// service can take its place without touching the rest.
 std::error_code replaceWhole(const std::filesystem::path& target, std::string_view content)
 {
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
