@@ -333,7 +333,7 @@ TEST(ProfileFileTest, TextIsCutToTheBuffer)
     }
 }
 
-TEST(ProfileFileTest, WritesCreateMissingFolders)
+TEST(ProfileFileTest, WritesCreateMissingFoldersOrSayWhyNot)
 {
     const auto file = testsupport::sandbox().root / "new" / "folder" / "tumbel.ini";
     EXPECT_FALSE(profile::writeInt(file, "Recording", "SampRate", 1012));
@@ -342,6 +342,13 @@ TEST(ProfileFileTest, WritesCreateMissingFolders)
     const auto other = testsupport::sandbox().root / "absent.ini";
     EXPECT_FALSE(profile::removeKey(other, "Settings", "Repeat"));
     EXPECT_FALSE(std::filesystem::exists(other));
+
+    // A file where a folder should be: the failure reaches the caller and nothing is created.
+    writeBytes(testsupport::sandbox().root / "plain", "not a folder");
+    const auto blocked = testsupport::sandbox().root / "plain" / "tumbel.ini";
+    EXPECT_EQ(profile::writeInt(blocked, "Settings", "Repeat", 1), std::errc::not_a_directory);
+    EXPECT_EQ(profile::readInt(blocked, "Settings", "Repeat", 4), 4);
+    EXPECT_EQ(readBytes(testsupport::sandbox().root / "plain"), "not a folder");
 }
 
 // Files that cannot be read give defaults, and are never replaced by what little could be read.
