@@ -17,7 +17,6 @@ constexpr std::uint32_t kPeOffset = 0x40;
 constexpr std::uint32_t kCoffOffset = kPeOffset + 4;
 constexpr std::uint32_t kOptionalOffset = kCoffOffset + 20;
 constexpr std::uint16_t kOptionalSize = 224; // PE32 fields plus 16 data directories
-constexpr std::uint32_t kSectionTableOffset = kOptionalOffset + kOptionalSize;
 constexpr std::uint32_t kChecksumOffset = kOptionalOffset + 64;
 constexpr std::uint32_t kResourceRva = kSectionAlignment;
 constexpr std::uint32_t kResourceFileOffset = kFileAlignment;

@@ -72,7 +72,6 @@ const Named kControlTypes[] = {
 
 // The value class is the top four bits of a control type.
 constexpr std::uint32_t kClassMask = 0xF0000000;
-constexpr std::uint32_t kClassSwitch = 0x20000000;
 constexpr std::uint32_t kClassFader = 0x50000000;
 constexpr std::uint32_t kClassList = 0x70000000;
 

@@ -311,7 +311,9 @@ private:
             if (auto index = deviceNodeIndex(it->path().filename().native()))
                 files.emplace(*index, it->path());
         std::vector<CachedNode> nodes;
-        for (const auto& [index, file] : files) {
+        for (const auto& entry : files) {
+            // Not a structured binding: clang before 16 cannot capture one in the lambda below.
+            const fs::path& file = entry.second;
             auto stamp = stampOf(file);
             if (!stamp)
                 continue;
