@@ -1,10 +1,11 @@
-// The multimedia file reader over a buffered standard stream. See riff.h for the rules on sizes.
+// The multimedia file reader over a source of bytes (riff_source.h). See riff.h for the rules on
+// sizes.
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <sys/stat.h>
 
 #include "platform/riff.h"
+#include "riff_source.h"
 
 namespace platform::riff {
 namespace {
@@ -44,23 +45,20 @@ std::unique_ptr<File> File::open(const std::filesystem::path& path, OpenMode mod
 {
     if (mode != OpenMode::Read)
         return nullptr;
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
-    if (!stream)
+    auto source = openFileSource(path);
+    if (!source)
         return nullptr;
-    struct stat info {};
-    if (::fstat(::fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(stream);
-        return nullptr;
-    }
-    return std::unique_ptr<File>(new File(stream, std::uint64_t(info.st_size)));
+    return std::unique_ptr<File>(new File(std::move(source)));
 }
 
-File::File(std::FILE* stream, std::uint64_t size) : stream_(stream), fileSize_(size) {}
-
-File::~File()
+std::unique_ptr<File> File::fromMemory(std::span<const std::byte> bytes)
 {
-    std::fclose(stream_);
+    return std::unique_ptr<File>(new File(memorySource(bytes)));
 }
+
+File::File(std::unique_ptr<Source> source) : source_(std::move(source)), fileSize_(source_->size()) {}
+
+File::~File() = default;
 
 bool File::seek(std::int64_t offset, SeekOrigin origin)
 {
@@ -71,23 +69,19 @@ bool File::seek(std::int64_t offset, SeekOrigin origin)
         base = std::int64_t(fileSize_);
     if ((offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset) || base + offset < 0)
         return false;
-    return ::fseeko(stream_, off_t(base + offset), SEEK_SET) == 0;
+    return source_->seekTo(std::uint64_t(base + offset));
 }
 
 std::uint64_t File::position() const
 {
-    const off_t at = ::ftello(stream_);
-    return at < 0 ? 0 : std::uint64_t(at);
+    return source_->position();
 }
 
 std::size_t File::read(std::span<std::byte> into)
 {
     if (into.empty())
         return 0;
-    const std::size_t got = std::fread(into.data(), 1, into.size(), stream_);
-    if (got < into.size())
-        std::clearerr(stream_); // a later seek back must be able to read again
-    return got;
+    return source_->read(into);
 }
 
 // Reads the header at `at`; the header (and the form type when the id calls for one) must lie

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <span>
 
 #include "platform/riff.h"
 #include "riff_builder.h"
@@ -14,12 +15,21 @@ using testsupport::RiffBuilder;
 
 namespace {
 
-std::unique_ptr<File> openBuilt(const RiffBuilder& b, const char* name = "t.riff")
-{
-    const auto path = testsupport::sandbox().base / name;
-    b.write(path);
-    return File::open(path);
-}
+// The reader must behave the same whether its bytes come from a file or from memory.
+enum class Source { File, Memory };
+
+class RiffFileTest : public ::testing::TestWithParam<Source> {
+protected:
+    // Over memory the builder's bytes are read in place: `b` must outlive the reader.
+    std::unique_ptr<File> openBuilt(const RiffBuilder& b, const char* name = "t.riff")
+    {
+        if (GetParam() == Source::Memory)
+            return File::fromMemory(std::as_bytes(std::span(b.bytes())));
+        const auto path = testsupport::sandbox().base / name;
+        b.write(path);
+        return File::open(path);
+    }
+};
 
 ChunkInfo wanted(const char (&id)[5])
 {
@@ -39,7 +49,7 @@ std::vector<char> body(std::size_t n, char first = 1)
 
 } // namespace
 
-TEST(RiffFileTest, WalksAWaveFileAsThePlayerDoes)
+TEST_P(RiffFileTest, WalksAWaveFileAsThePlayerDoes)
 {
     RiffBuilder b;
     b.tag("RIFF").u32(0).tag("WAVE").fmt(1, 44100, 16, 0).chunk("LIST", body(5)).chunk("data", body(6));
@@ -70,7 +80,7 @@ TEST(RiffFileTest, WalksAWaveFileAsThePlayerDoes)
     EXPECT_EQ(file->read(got), 0u);
 }
 
-TEST(RiffFileTest, FindsTheRiffFormAfterAnotherOne)
+TEST_P(RiffFileTest, FindsTheRiffFormAfterAnotherOne)
 {
     RiffBuilder b;
     b.tag("RIFF").u32(16).tag("AVI ").chunk("junk", body(4));
@@ -85,7 +95,7 @@ TEST(RiffFileTest, FindsTheRiffFormAfterAnotherOne)
 
 // Damaged sizes: the search must stop instead of wrapping around, reading outside the parent or
 // the file, or stepping over a chunk that does not fit.
-TEST(RiffFileTest, SearchesStopAtDamagedSizes)
+TEST_P(RiffFileTest, SearchesStopAtDamagedSizes)
 {
     struct Case {
         const char* what;
@@ -121,7 +131,7 @@ TEST(RiffFileTest, SearchesStopAtDamagedSizes)
     }
 }
 
-TEST(RiffFileTest, RejectsFilesWithoutTheForm)
+TEST_P(RiffFileTest, RejectsFilesWithoutTheForm)
 {
     struct Case {
         const char* what;
@@ -142,7 +152,7 @@ TEST(RiffFileTest, RejectsFilesWithoutTheForm)
 }
 
 // A found chunk keeps the size it states; reads end at the end of the file.
-TEST(RiffFileTest, ChunkPastTheEndIsFoundAndReadsStopAtTheEnd)
+TEST_P(RiffFileTest, ChunkPastTheEndIsFoundAndReadsStopAtTheEnd)
 {
     RiffBuilder b;
     b.tag("RIFF").u32(0x7FFFFFFF).tag("WAVE").tag("data").u32(0xFFFFFFFFu).raw(body(3));
@@ -160,14 +170,24 @@ TEST(RiffFileTest, ChunkPastTheEndIsFoundAndReadsStopAtTheEnd)
     EXPECT_EQ(file->read(got), 0u);
 }
 
-TEST(RiffFileTest, OpenAndSeekFailCleanly)
+TEST(RiffFileOpenTest, MissingFileAndFolderAreRefused)
 {
     EXPECT_FALSE(File::open(testsupport::sandbox().base / "missing.wav"));
     EXPECT_FALSE(File::open(testsupport::sandbox().base)); // a directory
-    auto file = openBuilt(RiffBuilder().tag("RIFF").u32(4).tag("WAVE"));
+}
+
+TEST_P(RiffFileTest, SeekFailsCleanly)
+{
+    const RiffBuilder b = RiffBuilder().tag("RIFF").u32(4).tag("WAVE");
+    auto file = openBuilt(b);
     ASSERT_TRUE(file->seek(6));
     EXPECT_FALSE(file->seek(-7, platform::riff::SeekOrigin::Current));
     EXPECT_EQ(file->position(), 6u);
     EXPECT_TRUE(file->seek(-2, platform::riff::SeekOrigin::End));
     EXPECT_EQ(file->position(), 10u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, RiffFileTest, ::testing::Values(Source::File, Source::Memory),
+                         [](const ::testing::TestParamInfo<Source>& info) {
+                             return info.param == Source::File ? "File" : "Memory";
+                         });

@@ -1,6 +1,6 @@
 #pragma once
-// The multimedia file reader: a file of RIFF chunks opened by name, with descend into a chunk,
-// ascend out of it, seek and read.
+// The multimedia file reader: a file of RIFF chunks opened by name (or bytes already in memory),
+// with descend into a chunk, ascend out of it, seek and read.
 //
 // A chunk is an 8-byte header (four-character id, 32-bit little-endian size) followed by `size`
 // data bytes and one pad byte when the size is odd. "RIFF" and "LIST" chunks begin their data
@@ -18,7 +18,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -62,10 +61,15 @@ enum class OpenMode { Read = 0 };
 
 enum class SeekOrigin { Begin, Current, End };
 
+class Source; // where the bytes come from (file or memory); private to the reader
+
 class File {
 public:
     // Opens an existing file for reading. Null when it cannot be opened or is not a regular file.
     static std::unique_ptr<File> open(const std::filesystem::path& path, OpenMode mode = OpenMode::Read);
+    // Reads the same way from bytes in memory, which must outlive the object; "the file" below
+    // is then these bytes. Never null.
+    static std::unique_ptr<File> fromMemory(std::span<const std::byte> bytes);
     ~File();
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -94,10 +98,10 @@ public:
     std::uint64_t fileSize() const { return fileSize_; }
 
 private:
-    File(std::FILE* stream, std::uint64_t size);
+    explicit File(std::unique_ptr<Source> source);
     bool readHeader(std::uint64_t at, std::uint64_t limit, ChunkInfo& out, bool withForm);
 
-    std::FILE* stream_;
+    std::unique_ptr<Source> source_;
     std::uint64_t fileSize_;
 };
 

@@ -1,0 +1,64 @@
+// The RIFF reader's bytes from a regular file, through a buffered standard stream so that many
+// small reads stay cheap.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <limits>
+
+#include "riff_source.h"
+
+namespace platform::riff {
+namespace {
+
+class FileSource final : public Source {
+public:
+    FileSource(std::FILE* stream, std::uint64_t size) : stream_(stream), size_(size) {}
+    ~FileSource() override { std::fclose(stream_); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    bool seekTo(std::uint64_t offset) override
+    {
+        // off_t is signed: a larger offset could not be represented.
+        if (offset > std::uint64_t(std::numeric_limits<off_t>::max()))
+            return false;
+        return ::fseeko(stream_, off_t(offset), SEEK_SET) == 0;
+    }
+
+    std::uint64_t position() const override
+    {
+        const off_t at = ::ftello(stream_);
+        return at < 0 ? 0 : std::uint64_t(at);
+    }
+
+    std::size_t read(std::span<std::byte> into) override
+    {
+        const std::size_t got = std::fread(into.data(), 1, into.size(), stream_);
+        if (got < into.size())
+            std::clearerr(stream_); // a later seek back must be able to read again
+        return got;
+    }
+
+    std::uint64_t size() const override { return size_; }
+
+private:
+    std::FILE* stream_;
+    std::uint64_t size_;
+};
+
+} // namespace
+
+std::unique_ptr<Source> openFileSource(const std::filesystem::path& path)
+{
+    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    if (!stream)
+        return nullptr;
+    struct stat info {};
+    if (::fstat(::fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    return std::make_unique<FileSource>(stream, std::uint64_t(info.st_size));
+}
+
+} // namespace platform::riff
