@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <span>
 
 #include "platform/riff.h"
@@ -17,6 +18,16 @@ namespace {
 
 // The reader must behave the same whether its bytes come from a file or from memory.
 enum class Source { File, Memory };
+
+const char* nameOf(Source s)
+{
+    return s == Source::File ? "File" : "Memory";
+}
+
+void PrintTo(Source s, std::ostream* out)
+{
+    *out << nameOf(s);
+}
 
 class RiffFileTest : public ::testing::TestWithParam<Source> {
 protected:
@@ -188,6 +199,4 @@ TEST_P(RiffFileTest, SeekFailsCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, RiffFileTest, ::testing::Values(Source::File, Source::Memory),
-                         [](const ::testing::TestParamInfo<Source>& info) {
-                             return info.param == Source::File ? "File" : "Memory";
-                         });
+                         [](const ::testing::TestParamInfo<Source>& info) { return nameOf(info.param); });
