@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -27,7 +29,8 @@ constexpr const char* kPidFile = "nubrexd.pid";
 constexpr platform::FileVersion kDriverFileVersion{0x0005000A, 0x00000E10}; // 5.10.0.3600
 
 constexpr std::string_view kUsage =
-    "usage: nubrexd --machine FILE [--runtime-dir DIR] [--state FILE] [--request-log FILE] [--daemon]\n"
+    "usage: nubrexd --machine FILE [--runtime-dir DIR] [--state FILE] [--request-log FILE]\n"
+    "               [--idle-timeout-ms N] [--daemon]\n"
     "\n"
     "Simulated AC'97 audio driver: publishes the devices of the machine description FILE and\n"
     "answers their property requests. Installs the driver file\n"
@@ -38,6 +41,8 @@ constexpr std::string_view kUsage =
     "                      $XDG_RUNTIME_DIR/ostrel or /tmp/ostrel-UID)\n"
     "  --state FILE        persistent driver state (default: <system root>/nubrex-state.json)\n"
     "  --request-log FILE  append every property request to FILE, one JSON object per line\n"
+    "  --idle-timeout-ms N close a connection that stays silent for N milliseconds (default 5000;\n"
+    "                      connections holding a mixer open are kept)\n"
     "  --daemon            detach; returns once the devices are published and writes\n"
     "                      nubrexd.pid in the runtime directory\n"
     "  --help, --version\n";
@@ -47,8 +52,20 @@ struct Options {
     fs::path runtimeDir;
     fs::path stateFile;
     fs::path requestLog;
+    std::optional<std::chrono::milliseconds> idleTimeout;
     bool daemon = false;
 };
+
+constexpr std::int64_t kMaxIdleTimeoutMs = 24 * 60 * 60 * 1000;
+
+std::optional<std::chrono::milliseconds> parseMilliseconds(std::string_view text)
+{
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxIdleTimeoutMs)
+        return std::nullopt;
+    return std::chrono::milliseconds(value);
+}
 
 // nullopt after printing what is wrong; `exitCode` tells how to end for --help/--version.
 std::optional<Options> parseArguments(int argc, char** argv, int& exitCode)
@@ -89,6 +106,16 @@ std::optional<Options> parseArguments(int argc, char** argv, int& exitCode)
         } else if (arg == "--request-log") {
             if (!value(options.requestLog))
                 return std::nullopt;
+        } else if (arg == "--idle-timeout-ms") {
+            fs::path text;
+            if (!value(text))
+                return std::nullopt;
+            options.idleTimeout = parseMilliseconds(text.native());
+            if (!options.idleTimeout) {
+                std::cerr << "nubrexd: --idle-timeout-ms needs a whole number of milliseconds from 1 to "
+                          << kMaxIdleTimeoutMs << '\n';
+                return std::nullopt;
+            }
         } else {
             std::cerr << "nubrexd: unknown argument " << arg << '\n' << kUsage;
             return std::nullopt;
@@ -219,6 +246,8 @@ int main(int argc, char** argv)
     sim::ServerOptions serverOptions;
     serverOptions.stateFile = options->stateFile;
     serverOptions.requestLogFile = options->requestLog;
+    if (options->idleTimeout)
+        serverOptions.idleTimeout = *options->idleTimeout;
     sim::DriverServer server(std::move(*machine), options->runtimeDir, serverOptions);
     if (!server.start()) {
         std::cerr << "nubrexd: " << server.error() << '\n';

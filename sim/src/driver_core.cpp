@@ -147,8 +147,38 @@ std::vector<std::uint8_t> DriverCore::property(std::size_t device, const std::st
         entry.value.assign(bytes.begin(), bytes.end());
     entry.status = status;
     log_.append(std::move(entry));
+    fireTriggers(ks->set);
 
     return wire::encodeReply(status, bytes);
+}
+
+nlohmann::json DriverCore::armTrigger(const nlohmann::json& command)
+{
+    auto set = command.contains("set") && command["set"].is_string()
+                   ? platform::Guid::parse(command["set"].get<std::string>())
+                   : std::nullopt;
+    if (!set || !command.contains("then") || !command["then"].is_object())
+        return {{"ok", false}, {"error", "after-request needs \"set\" (a GUID) and \"then\" (a command)"}};
+    triggers_.push_back({*set, command["then"]});
+    return {{"ok", true}};
+}
+
+void DriverCore::fireTriggers(const platform::Guid& set)
+{
+    std::vector<nlohmann::json> due;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = triggers_.begin(); it != triggers_.end();) {
+            if (it->set == set) {
+                due.push_back(std::move(it->then));
+                it = triggers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const auto& command : due)
+        modelControl(command);
 }
 
 std::vector<std::uint8_t> DriverCore::handleMixerRequest(std::size_t device, MixerSession& session,
@@ -174,7 +204,9 @@ nlohmann::json DriverCore::modelControl(const nlohmann::json& command)
         const std::string op = command.is_object() && command.contains("op") && command["op"].is_string()
                                    ? command["op"].get<std::string>()
                                    : std::string();
-        if (op.starts_with("mixer-"))
+        if (op == "after-request")
+            reply = armTrigger(command);
+        else if (op.starts_with("mixer-"))
             reply = mixer_.control(command, mixerChanges_);
         else
             reply = model_.control(command);

@@ -43,7 +43,8 @@ public:
     // The mixer controls whose values changed since the last call, for the server to notify.
     std::vector<MixerChange> takeMixerChanges();
 
-    // Model-level commands of the control channel ("mixer-..." ones go to the mixer model).
+    // Model-level commands of the control channel ("mixer-..." ones go to the mixer model), and
+    // "after-request" (see sim/driver_server.h).
     nlohmann::json modelControl(const nlohmann::json& command);
 
     // Returns once every state change so far is on disk.
@@ -59,6 +60,15 @@ private:
                                        const platform::wire::Request& request);
     // Writes the model's state when the last call left it dirty. Called with mutex_ held.
     void persistIfDirty();
+    nlohmann::json armTrigger(const nlohmann::json& command);
+    // Runs the commands armed for requests of `set`, once each.
+    void fireTriggers(const platform::Guid& set);
+
+    // A command to run right after the next request of a property set is answered.
+    struct Trigger {
+        platform::Guid set;
+        nlohmann::json then;
+    };
 
     const Machine& machine_;
     ServerOptions options_;
@@ -68,6 +78,7 @@ private:
     MixerModel mixer_; // its values are saved in the state file beside the model's, as "mixers"
     MixerService mixerService_{mixer_};
     std::vector<MixerChange> mixerChanges_;
+    std::vector<Trigger> triggers_; // guarded by mutex_
     RequestLog log_;
     std::unique_ptr<StateWriter> stateWriter_; // null when state is not persisted
 };

@@ -1,15 +1,17 @@
 #include "json_locator.h"
 
+#include <algorithm>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace sim {
 namespace {
 
-// A container being scanned: its pointer, whether it is an object, the next array index and the
+// A container being scanned: its node, whether it is an object, the next array index and the
 // member names seen so far.
 struct Frame {
-    std::string pointer;
+    std::size_t node = 0;
     bool isObject = false;
     std::size_t nextIndex = 0;
     std::set<std::string> keys;
@@ -69,29 +71,47 @@ int lineAtOffset(std::string_view text, std::size_t offset)
     return line;
 }
 
+std::size_t JsonLocator::child(std::size_t parent, std::string token, int line)
+{
+    auto found = nodes_[parent].children.find(token);
+    if (found != nodes_[parent].children.end())
+        return found->second;
+    const std::size_t index = nodes_.size();
+    nodes_[parent].children.emplace(token, index);
+    nodes_.push_back(Node{parent, std::move(token), line, {}});
+    return index;
+}
+
+std::string JsonLocator::pointerOf(std::size_t node) const
+{
+    std::vector<const std::string*> tokens;
+    for (; node != 0; node = nodes_[node].parent)
+        tokens.push_back(&nodes_[node].token);
+    std::string pointer;
+    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it)
+        pointer += "/" + **it;
+    return pointer;
+}
+
 JsonLocator::JsonLocator(std::string_view text)
 {
     std::vector<Frame> stack;
     int line = 1;
     std::size_t pos = 0;
-    // The pointer of the value that starts next, when the scanner is between a key and its value.
-    std::optional<std::string> pendingMember;
+    // The value that starts next, when the scanner is between a key and its value.
+    std::optional<std::size_t> pendingMember;
+    nodes_.push_back(Node{});
 
     // Called where a value begins: records array elements (members were recorded at their key).
-    auto valueStarts = [&]() -> std::string {
-        if (pendingMember) {
-            std::string p = *pendingMember;
-            pendingMember.reset();
-            return p;
-        }
+    auto valueStarts = [&]() -> std::size_t {
+        if (pendingMember)
+            return *std::exchange(pendingMember, std::nullopt);
         if (stack.empty()) {
-            lines_.emplace("", line);
-            return "";
+            nodes_[0].line = line;
+            return 0;
         }
         Frame& parent = stack.back();
-        std::string p = parent.pointer + "/" + std::to_string(parent.nextIndex++);
-        lines_.emplace(p, line);
-        return p;
+        return child(parent.node, std::to_string(parent.nextIndex++), line);
     };
 
     while (pos < text.size()) {
@@ -100,8 +120,8 @@ JsonLocator::JsonLocator(std::string_view text)
             ++line;
             ++pos;
         } else if (c == '{' || c == '[') {
-            std::string p = valueStarts();
-            stack.push_back(Frame{p, c == '{', 0, {}});
+            std::size_t node = valueStarts();
+            stack.push_back(Frame{node, c == '{', 0, {}});
             ++pos;
         } else if (c == '}' || c == ']') {
             if (!stack.empty())
@@ -113,13 +133,12 @@ JsonLocator::JsonLocator(std::string_view text)
             if (isKey) {
                 std::string key = readString(text, pos, line);
                 Frame& parent = stack.back();
-                std::string p = parent.pointer + "/" + pointerToken(key);
-                if (!parent.keys.insert(key).second && !duplicate_) {
-                    duplicate_ = p;
+                std::size_t node = child(parent.node, pointerToken(key), startLine);
+                if (!parent.keys.insert(std::move(key)).second && !duplicate_) {
+                    duplicate_ = pointerOf(node);
                     duplicateLine_ = startLine;
                 }
-                lines_.emplace(p, startLine);
-                pendingMember = p;
+                pendingMember = node;
             } else {
                 valueStarts();
                 readString(text, pos, line);
@@ -138,8 +157,45 @@ JsonLocator::JsonLocator(std::string_view text)
 
 int JsonLocator::lineOf(const std::string& pointer) const
 {
-    auto it = lines_.find(pointer);
-    return it == lines_.end() ? 0 : it->second;
+    if (nodes_.empty())
+        return 0;
+    std::size_t node = 0;
+    std::string_view rest = pointer;
+    while (!rest.empty()) {
+        if (rest.front() != '/')
+            return 0;
+        rest.remove_prefix(1);
+        const std::size_t end = std::min(rest.find('/'), rest.size());
+        auto found = nodes_[node].children.find(rest.substr(0, end));
+        if (found == nodes_[node].children.end())
+            return 0;
+        node = found->second;
+        rest.remove_prefix(end);
+    }
+    return nodes_[node].line;
+}
+
+std::size_t nestingDepth(std::string_view text)
+{
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i; // the escaped character cannot end the string
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 } // namespace sim

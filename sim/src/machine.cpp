@@ -39,11 +39,12 @@
 #include <fstream>
 #include <limits>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "json_locator.h"
+#include "platform/device_node.h"
+#include "platform/device_protocol.h"
 
 namespace sim {
 namespace {
@@ -258,6 +259,10 @@ const std::pair<std::string_view, MemberReader<InterfaceDesc>> kInterfaceMembers
      [](const json& v, const std::string& p, InterfaceDesc& i) {
          i.reference = readString(v, p);
          checkPathText(i.reference, p, "reference", "\\/#");
+         // A client names the interface in its open request, which has room for this much.
+         if (i.reference.size() > platform::wire::kMaxInput)
+             refuse(p, "reference is " + std::to_string(i.reference.size()) + " bytes long, more than the " +
+                           std::to_string(platform::wire::kMaxInput) + " a client can open");
      }},
 };
 
@@ -304,6 +309,19 @@ const std::pair<std::string_view, MemberReader<DeviceDesc>> kDeviceMembers[] = {
      }},
 };
 
+// A node file a client would not read makes the device vanish for every client.
+void checkPublishable(const DeviceDesc& device, std::size_t index, const std::string& ptr)
+{
+    platform::DeviceNode node{device.instanceId, platform::deviceSocketFileName(index), {}};
+    for (const auto& iface : device.interfaces)
+        node.interfaces.push_back({iface.classGuid, iface.reference, interfacePath(device, iface)});
+    const std::size_t size = platform::formatDeviceNode(node).size();
+    if (size > platform::kMaxNodeFileSize)
+        refuse(ptr, "the device's published node would be " + std::to_string(size) +
+                        " bytes, more than the " + std::to_string(platform::kMaxNodeFileSize) +
+                        " a client reads; shorten the instance id or list fewer interfaces");
+}
+
 const std::pair<std::string_view, MemberReader<Machine>> kMachineMembers[] = {
     {"name", [](const json& v, const std::string& p, Machine& m) { m.name = readString(v, p); }},
     {"description",
@@ -324,6 +342,7 @@ const std::pair<std::string_view, MemberReader<Machine>> kMachineMembers[] = {
              // Paths are compared without regard to case, so ids differing only in case collide.
              if (!ids.insert(upperId).second)
                  refuse(dp + "/instanceId", "instance id \"" + device.instanceId + "\" is used twice");
+             checkPublishable(device, i, dp);
              m.devices.push_back(std::move(device));
          }
      }},
@@ -342,6 +361,12 @@ std::string LoadError::message() const
 std::optional<Machine> parseMachine(std::string_view text, const std::string& fileName, LoadError& error)
 {
     error = LoadError{fileName, 0, {}};
+    // A real description nests a handful of levels; refusing far deeper ones before parsing keeps
+    // a hostile file from costing time and memory in proportion to its depth.
+    if (nestingDepth(text) > kMaxMachineNesting) {
+        error.reason = "nested deeper than " + std::to_string(kMaxMachineNesting) + " levels";
+        return std::nullopt;
+    }
     json document;
     try {
         document = json::parse(text.begin(), text.end());
@@ -394,13 +419,22 @@ std::optional<Machine> loadMachine(const std::filesystem::path& file, LoadError&
         error = LoadError{file.string(), 0, "cannot be read"};
         return std::nullopt;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
+    // One byte more than allowed tells a file at the limit from a larger one, and a device
+    // that never ends (/dev/zero) is not read for ever.
+    std::string content(kMaxMachineFileSize + 1, '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
     if (in.bad()) {
         error = LoadError{file.string(), 0, "cannot be read"};
         return std::nullopt;
     }
-    return parseMachine(content.str(), file.string(), error);
+    content.resize(static_cast<std::size_t>(in.gcount()));
+    if (content.size() > kMaxMachineFileSize) {
+        error = LoadError{file.string(), 0,
+                          "larger than " + std::to_string(kMaxMachineFileSize) +
+                              " bytes; a machine description is a few KiB"};
+        return std::nullopt;
+    }
+    return parseMachine(content, file.string(), error);
 }
 
 std::string interfacePath(const DeviceDesc& device, const InterfaceDesc& iface)

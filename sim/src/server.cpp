@@ -1,14 +1,17 @@
 // The server thread: one poll loop over the listening sockets, the client connections and a wake-up
 // descriptor through which other threads hand it work (stop, in-process control commands).
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <atomic>
 #include <cerrno>
 #include <future>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "driver_core.h"
@@ -21,12 +24,58 @@
 namespace sim {
 
 namespace wire = platform::wire;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Descriptors the server needs besides one per client: listeners, wake-up, state and log files.
+constexpr std::size_t kReservedDescriptors = 64;
+
+// How many clients the process can hold, `wanted` at most. The soft descriptor limit is raised
+// toward the hard one first when it is lower than that needs.
+std::size_t connectionRoom(std::size_t wanted, std::size_t listeners)
+{
+    const rlim_t needed = wanted + kReservedDescriptors + listeners;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return std::min<std::size_t>(wanted, 256);
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
+        return wanted;
+    const rlim_t others = kReservedDescriptors + listeners;
+    return limit.rlim_cur > others + 1 ? static_cast<std::size_t>(limit.rlim_cur - others) : 1;
+}
+
+// What a client beyond the limit is told before it is closed, so that it reports a busy driver
+// rather than a missing one.
+void refuseBusy(int fd, Connection::Role role)
+{
+    static const std::string kControlBusy =
+        R"({"ok":false,"error":"busy: the driver serves too many connections"})"
+        "\n";
+    static const std::vector<std::uint8_t> kDeviceBusy = wire::encodeReply(platform::kStatusDeviceBusy, {});
+    const std::span<const std::uint8_t> reply =
+        role == Connection::Role::Control
+            ? std::span(reinterpret_cast<const std::uint8_t*>(kControlBusy.data()), kControlBusy.size())
+            : std::span<const std::uint8_t>(kDeviceBusy);
+    // A fresh socket's buffer always has room for these few bytes.
+    [[maybe_unused]] auto n = ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(fd);
+}
+
+} // namespace
 
 class DriverServer::Impl {
 public:
     Impl(Machine machine, std::filesystem::path runtimeDir, ServerOptions options)
         : machine_(std::move(machine)), runtimeDir_(std::move(runtimeDir)), core_(machine_, options),
-          publication_(runtimeDir_)
+          publication_(runtimeDir_), idleTimeout_(options.idleTimeout),
+          wantedConnections_(options.maxConnections)
     {
     }
 
@@ -44,11 +93,10 @@ public:
     std::atomic<bool> running_{false};
 
 private:
-    // More than this many clients at once is not a sound card's workload; the rest are refused
-    // so a runaway client cannot exhaust the descriptors.
-    static constexpr std::size_t kMaxConnections = 256;
-
     void loop();
+    // Closes the connections idle for longer than the idle timeout; returns the poll timeout
+    // until the next one would be (-1: none can).
+    int closeIdleConnections();
     void acceptFrom(int listener, Connection::Role role, std::size_t device);
     void serve(Connection& connection, short events);
     void serveFrames(Connection& connection);
@@ -59,6 +107,12 @@ private:
     // subscribed to that device's mixer.
     void notifyMixerChanges();
 
+    const Clock::duration idleTimeout_;
+    const std::size_t wantedConnections_;
+    std::size_t maxConnections_ = 0;
+    // Held open so that a client can still be accepted and told "busy" when the process is out
+    // of descriptors: closed for that moment, then opened again.
+    UniqueFd spare_;
     UniqueFd wake_;
     std::thread thread_;
     std::map<int, Connection> connections_;
@@ -78,6 +132,8 @@ bool DriverServer::Impl::start()
     if (!publication_.lock(error_))
         return false;
     core_.loadState();
+    maxConnections_ = connectionRoom(wantedConnections_, machine_.devices.size());
+    spare_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     wake_.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     if (!wake_ || !publication_.publishDevices(machine_, error_) || !publication_.openControl(error_)) {
         if (error_.empty())
@@ -215,6 +271,7 @@ void DriverServer::Impl::loop()
         sources.clear();
         // Event streams can end while another connection is being served.
         std::erase_if(connections_, [](const auto& entry) { return entry.second.finished(); });
+        const int timeout = closeIdleConnections();
         fds.push_back({wake_.get(), POLLIN, 0});
         fds.push_back({publication_.controlListener(), POLLIN, 0});
         const auto& listeners = publication_.deviceListeners();
@@ -226,7 +283,7 @@ void DriverServer::Impl::loop()
             fds.push_back({fd, connection.wantsToWrite() ? short(POLLOUT) : short(POLLIN), 0});
             sources.push_back({Source::Client, connection.role, 0});
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (::poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR)
                 continue;
             core_.report("poll failed; the driver server stops");
@@ -265,14 +322,44 @@ void DriverServer::Impl::loop()
     }
 }
 
+int DriverServer::Impl::closeIdleConnections()
+{
+    const auto now = Clock::now();
+    std::optional<Clock::duration> next;
+    std::erase_if(connections_, [&](const auto& entry) {
+        const Connection& connection = entry.second;
+        if (!connection.mayIdleOut() || idleTimeout_ <= Clock::duration::zero())
+            return false;
+        const auto left = connection.lastActivity() + idleTimeout_ - now;
+        if (left <= Clock::duration::zero())
+            return true;
+        next = next ? std::min(*next, left) : left;
+        return false;
+    });
+    if (!next)
+        return -1;
+    // Rounded up, so the wake-up comes after the deadline rather than just before it.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*next).count();
+    return static_cast<int>(std::min<decltype(ms)>(ms, 60 * 60 * 1000));
+}
+
 void DriverServer::Impl::acceptFrom(int listener, Connection::Role role, std::size_t device)
 {
     // One per wake-up: poll reports the listener again while more are waiting.
     int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && spare_) {
+        // Left waiting, the client would keep the listener readable and the loop spinning.
+        spare_.reset();
+        fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0)
+            refuseBusy(fd, role);
+        spare_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        return;
+    }
     if (fd < 0)
         return; // the client gave up already
-    if (connections_.size() >= kMaxConnections) {
-        ::close(fd);
+    if (connections_.size() >= maxConnections_) {
+        refuseBusy(fd, role);
         return;
     }
     auto [it, inserted] = connections_.emplace(fd, Connection(UniqueFd(fd), role, device));

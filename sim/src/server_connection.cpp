@@ -28,6 +28,7 @@ bool Connection::receive()
         n = ::recv(fd_.get(), chunk.data(), chunk.size(), MSG_DONTWAIT);
     while (n < 0 && errno == EINTR);
     if (n > 0) {
+        lastActivity_ = std::chrono::steady_clock::now();
         in_.insert(in_.end(), chunk.begin(), chunk.begin() + n);
         return true;
     }
@@ -50,6 +51,7 @@ void Connection::flush()
             return;
         }
         sent_ += static_cast<std::size_t>(n);
+        lastActivity_ = std::chrono::steady_clock::now();
     }
     out_.clear();
     sent_ = 0;

@@ -3,6 +3,7 @@
 // while replies are still being sent, so a client that never reads its replies holds at most
 // about kMaxPendingReply of replies and one read of requests in memory.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,6 +31,10 @@ public:
     MixerSession mixer;    // what mixer requests made of this connection
 
     bool wantsToWrite() const { return sent_ < out_.size(); }
+    // When bytes last went either way (or the connection was accepted).
+    std::chrono::steady_clock::time_point lastActivity() const { return lastActivity_; }
+    // Whether the idle timeout applies: a connection with a mixer open waits for its user.
+    bool mayIdleOut() const { return mixer.handle == 0; }
     // The connection is to be dropped: the peer went away, the socket broke, or a fatal error
     // reply has been sent in full.
     bool finished() const { return broken_ || (closing_ && !wantsToWrite()); }
@@ -62,6 +67,7 @@ private:
     std::size_t sent_ = 0;
     bool closing_ = false;
     bool broken_ = false;
+    std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();
 };
 
 } // namespace sim

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <limits>
 
 #include "transport_support.h"
 
@@ -180,6 +181,60 @@ TEST(DaemonNubrexd, InTheForegroundStopsCleanlyOnSigint)
     EXPECT_FALSE(fs::exists(testsupport::sandbox().runtime / "devices" / "0.json"));
 }
 
+// The resident memory of a running process, in KiB; 0 when it cannot be read.
+std::size_t residentKiB(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            std::size_t kib = 0;
+            in >> kib;
+            return kib;
+        }
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return 0;
+}
+
+TEST(DaemonNubrexd, StaysSmallWhateverValuesClientsWrite)
+{
+    fs::path requestLog = testsupport::sandbox().base / "requests.log";
+    auto args = daemonArgs();
+    args.insert(args.end(), {"--request-log", requestLog.string()});
+    ASSERT_EQ(run(args).exitCode, 0);
+    pid_t pid = readPidFile();
+    ASSERT_GT(pid, 0);
+
+    // 1500 writes of the largest value a request may carry: 96 MiB if the log kept them whole.
+    RawSocket raw(deviceSocket());
+    ASSERT_TRUE(raw.connected());
+    const auto ks = platform::wire::KsProperty{sim::kSetKaraoke, 0, sim::kPropertyWrite}.encode();
+    std::vector<std::uint8_t> value(platform::wire::kMaxOutput, 0x5A);
+    const auto request = platform::wire::encodeRequest(platform::wire::Kind::DeviceControl,
+                                                       platform::kIoctlKsProperty, ks, value);
+    for (int i = 0; i < 1500; ++i) {
+        ASSERT_TRUE(raw.send(request)) << i;
+        ASSERT_TRUE(raw.reply(platform::wire::kMaxOutput)) << i;
+    }
+    EXPECT_LT(residentKiB(pid), 64u * 1024u);
+
+    // The file keeps the start of each long value and how much was left out.
+    std::ifstream in(requestLog);
+    std::string line, last;
+    while (std::getline(in, line))
+        last = line;
+    auto entry = nlohmann::json::parse(last, nullptr, false);
+    std::string kept;
+    for (int i = 0; i < 32; ++i)
+        kept += "5a";
+    EXPECT_EQ(entry["value"], kept) << last;
+    EXPECT_EQ(entry["omitted"], platform::wire::kMaxOutput - 32);
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(waitForExit(pid));
+}
+
 TEST(DaemonNubrexd, RefusesABadMachineDescriptionAndBadArguments)
 {
     fs::path bad = testsupport::fixture("sim/machine-syntax-missing-comma.json");
@@ -192,7 +247,14 @@ TEST(DaemonNubrexd, RefusesABadMachineDescriptionAndBadArguments)
     EXPECT_EQ(refused.output, expected.message() + "\n");
     EXPECT_FALSE(fs::exists(testsupport::sandbox().runtime / "devices"));
 
+    auto endless = run({"--machine", "/dev/zero", "--runtime-dir", testsupport::sandbox().runtime.string()});
+    EXPECT_EQ(endless.exitCode, 1);
+    EXPECT_EQ(endless.output, "/dev/zero: larger than 1048576 bytes; a machine description is a few KiB\n");
+
     EXPECT_EQ(run({"--runtime-dir", "x"}).exitCode, 2);
+    for (const char* timeout : {"0", "soon", "-5", "99999999999999999999"})
+        EXPECT_EQ(run({"--machine", defaultMachine().string(), "--idle-timeout-ms", timeout}).exitCode, 2)
+            << timeout;
     EXPECT_EQ(run({"--machine"}).exitCode, 2);
     EXPECT_EQ(run({"--machine", defaultMachine().string(), "--bogus"}).exitCode, 2);
     auto help = run({"--help"});

@@ -159,3 +159,78 @@ TEST(Machine, GarbageBytesNeverThrow)
 }
 
 } // namespace
+
+// A description no author writes, generated because its size is the point.
+struct HostileCase {
+    const char* name;
+    std::string text;
+    const char* reason;
+};
+
+std::string deviceWith(const std::string& instanceId, const std::string& interfaces)
+{
+    return R"({"devices": [{"instanceId": ")" + instanceId + R"(", "interfaces": [)" + interfaces + "]}]}";
+}
+
+std::string manyInterfaces(int count)
+{
+    std::string list;
+    for (int i = 0; i < count; ++i)
+        list += std::string(i ? "," : "") +
+                R"({"class": "{6994AD04-93EF-11D0-A3CC-00A0C9223196}", "reference": "R)" + std::to_string(i) +
+                "\"}";
+    return list;
+}
+
+std::vector<HostileCase> hostileCases()
+{
+    const std::string wave = R"({"class": "{6994AD04-93EF-11D0-A3CC-00A0C9223196}", "reference": "WAVE"})";
+    return {
+        {"NestedTwentyThousandDeep", std::string(20000, '[') + std::string(20000, ']'),
+         "nested deeper than 64 levels"},
+        {"NestedInsideADevice",
+         deviceWith("PCI\\\\X", wave)
+             .insert(1, R"("description": )" + std::string(100, '[') + std::string(100, ']') + ","),
+         "nested deeper than 64 levels"},
+        {"InstanceIdFillsTheNode", deviceWith(std::string(70000, 'A'), wave), "published node would be"},
+        {"ThousandsOfInterfaces", deviceWith("PCI\\\\X", manyInterfaces(3000)), "published node would be"},
+        {"ReferenceLongerThanAnOpen",
+         deviceWith("PCI\\\\X", R"({"class": "{6994AD04-93EF-11D0-A3CC-00A0C9223196}", "reference": ")" +
+                                    std::string(5000, 'W') + "\"}"),
+         "more than the 4096 a client can open"},
+    };
+}
+
+class HostileMachine : public testing::TestWithParam<HostileCase> {};
+
+// Refused at load with what is wrong, rather than published for clients that cannot read it or
+// parsed at a cost that grows with the square of its depth.
+TEST_P(HostileMachine, IsRefusedWithTheReason)
+{
+    const auto& c = GetParam();
+    auto file = testsupport::sandbox().base / "hostile.json";
+    std::ofstream(file) << c.text;
+    sim::LoadError error;
+    EXPECT_FALSE(sim::loadMachine(file, error));
+    EXPECT_EQ(error.message().rfind(file.string() + ":", 0), 0u) << error.message();
+    EXPECT_NE(error.reason.find(c.reason), std::string::npos) << error.message();
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, HostileMachine, testing::ValuesIn(hostileCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Machine, AFileWithoutEndIsRefusedBySize)
+{
+    sim::LoadError error;
+    EXPECT_FALSE(sim::loadMachine("/dev/zero", error));
+    EXPECT_EQ(error.message(), "/dev/zero: larger than 1048576 bytes; a machine description is a few KiB");
+}
+
+TEST(Machine, ANodeJustUnderWhatAClientReadsStillLoads)
+{
+    // The instance id appears in the node twice: as itself and in the interface path.
+    const std::string wave = R"({"class": "{6994AD04-93EF-11D0-A3CC-00A0C9223196}", "reference": "WAVE"})";
+    sim::LoadError error;
+    EXPECT_TRUE(sim::parseMachine(deviceWith(std::string(32000, 'A'), wave), "x.json", error))
+        << error.message();
+}

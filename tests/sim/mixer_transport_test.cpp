@@ -4,6 +4,8 @@
 
 #include <poll.h>
 
+#include <fstream>
+
 #include "platform/mixer.h"
 #include "platform/mixer_protocol.h"
 #include "transport_support.h"
@@ -337,6 +339,35 @@ TEST(MixerFrames, RefusedRequestsKeepTheConnectionUsable)
     ASSERT_EQ(status(events.request(mw::Kind::Subscribe, {5})), MixerResult::Success);
     EXPECT_EQ(status(events.request(mw::Kind::Caps, {})), MixerResult::InvalidHandle)
         << "an event stream takes no requests";
+}
+
+} // namespace
+
+namespace {
+
+// A connection with a mixer open waits for its user between requests: the idle timeout that
+// closes silent clients leaves it alone, while a silent plain connection goes.
+TEST(MixerDevices, AnOpenMixerOutlivesTheIdleTimeout)
+{
+    sim::ServerOptions options;
+    options.idleTimeout = std::chrono::milliseconds(50);
+    sim::DriverServer server(modeltest::shippedMachine("default"), testsupport::sandbox().runtime, options);
+    ASSERT_TRUE(server.start()) << server.error();
+    auto mixers = clientMixers();
+    Recorder sink;
+    auto handle = open(*mixers, &sink);
+    ASSERT_TRUE(handle);
+    const std::uint32_t surround = surroundOf(*handle);
+
+    // Connected after the mixer's last request, so closed no sooner than the mixer would be.
+    RawSocket silent(deviceSocket());
+    ASSERT_TRUE(silent.connected());
+    EXPECT_TRUE(silent.closedByPeer());
+
+    const std::uint32_t on[] = {1};
+    EXPECT_EQ(handle->setValues(surround, 1, 0, on), MixerResult::Success);
+    collect(*handle, sink, 1);
+    EXPECT_EQ(sink.changes.size(), 1u);
 }
 
 } // namespace

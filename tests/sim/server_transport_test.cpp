@@ -259,4 +259,100 @@ TEST(ServerTransport, ATooLongControlLineClosesOnlyThatChannel)
     EXPECT_EQ(client.read32(sim::kSetKaraoke, kPitchShift), 0);
 }
 
+// A client that connects and then keeps quiet (or stops in the middle of a request) is closed
+// after the idle timeout, so such clients cannot use up the server's connections.
+TEST(ServerTransport, SilentClientsAreClosedAfterTheIdleTimeout)
+{
+    sim::ServerOptions options;
+    options.idleTimeout = std::chrono::milliseconds(50);
+    sim::DriverServer server(modeltest::shippedMachine("default"), testsupport::sandbox().runtime, options);
+    ASSERT_TRUE(server.start()) << server.error();
+
+    const auto ks = platform::wire::KsProperty{sim::kSetKaraoke, kPitchShift, sim::kPropertyRead}.encode();
+    std::vector<std::uint8_t> value(4);
+    const auto request = platform::wire::encodeRequest(platform::wire::Kind::DeviceControl,
+                                                       platform::kIoctlKsProperty, ks, value);
+    struct Case {
+        const char* name;
+        fs::path socket;
+        std::vector<std::uint8_t> sent;
+        bool answered; // a whole request went first
+    };
+    const Case cases[] = {
+        {"device, nothing sent", deviceSocket(), {}, false},
+        {"device, half a request", deviceSocket(), {request.begin(), request.begin() + 10}, false},
+        {"device, after a request", deviceSocket(), request, true},
+        {"control, nothing sent", controlSocket(), {}, false},
+    };
+    for (const Case& c : cases) {
+        RawSocket raw(c.socket);
+        ASSERT_TRUE(raw.connected()) << c.name;
+        ASSERT_TRUE(c.sent.empty() || raw.send(c.sent)) << c.name;
+        if (c.answered) {
+            EXPECT_TRUE(raw.reply(4)) << c.name;
+        }
+        EXPECT_TRUE(raw.closedByPeer()) << c.name;
+    }
+}
+
+// With every connection taken, a client is told the driver is busy, not that it is gone.
+TEST(ServerTransport, AClientBeyondTheLimitHearsBusy)
+{
+    sim::ServerOptions options;
+    options.maxConnections = 1;
+    options.idleTimeout = std::chrono::hours(1);
+    sim::DriverServer server(modeltest::shippedMachine("default"), testsupport::sandbox().runtime, options);
+    ASSERT_TRUE(server.start()) << server.error();
+    const auto ks = platform::wire::KsProperty{sim::kSetKaraoke, kPitchShift, sim::kPropertyRead}.encode();
+    std::vector<std::uint8_t> bytes(4);
+    RawSocket first(deviceSocket());
+    ASSERT_TRUE(first.send(platform::wire::encodeRequest(platform::wire::Kind::DeviceControl,
+                                                         platform::kIoctlKsProperty, ks, bytes)));
+    ASSERT_TRUE(first.reply(4)) << "the one connection is taken";
+
+    RawSocket control(controlSocket());
+    auto refusal = nlohmann::json::parse(control.line(), nullptr, false);
+    EXPECT_EQ(refusal["ok"], false);
+    EXPECT_EQ(refusal["error"].get<std::string>().rfind("busy", 0), 0u) << refusal.dump();
+
+    Client client;
+    EXPECT_EQ(client.devices->presentDevices(kAudio)->deviceCount(), 1u) << "a busy device is present";
+    auto handle = client.devices->open(kWavePath);
+    ASSERT_TRUE(handle) << "a busy device exists";
+    std::uint32_t returned = 0;
+    EXPECT_EQ(handle->control(platform::kIoctlKsProperty, ks, bytes, returned), platform::kStatusDeviceBusy);
+
+    // A frame out of step makes the server answer and hang up: the connection is free then.
+    ASSERT_TRUE(first.send(std::vector<std::uint8_t>(platform::wire::kRequestHeaderSize, 0xFF)));
+    ASSERT_TRUE(first.reply(0));
+    ASSERT_TRUE(first.closedByPeer());
+    EXPECT_EQ(client.read32(sim::kSetKaraoke, kPitchShift), 0) << "served again once a connection is free";
+}
+
+// The request log file is opened without following a symbolic link planted in its place.
+TEST(ServerTransport, TheRequestLogIsNotWrittenThroughASymbolicLink)
+{
+    const fs::path target = testsupport::sandbox().base / "elsewhere.txt";
+    std::ofstream(target) << "precious\n";
+    const fs::path link = testsupport::sandbox().base / "requests.log";
+    fs::create_symlink(target, link);
+
+    std::vector<std::string> warnings;
+    sim::ServerOptions options;
+    options.requestLogFile = link;
+    options.report = [&](std::string_view text) { warnings.emplace_back(text); };
+    sim::DriverServer server(modeltest::shippedMachine("default"), testsupport::sandbox().runtime, options);
+    ASSERT_TRUE(server.start()) << server.error();
+    Client client;
+    EXPECT_EQ(client.write32(sim::kSetKaraoke, kPitchShift, 2), kStatusSuccess);
+    server.stop();
+
+    std::ifstream in(target);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "precious\n");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("cannot open the request log"), std::string::npos) << warnings[0];
+    EXPECT_EQ(server.requestLog().size(), 1u) << "the log in memory works regardless";
+}
+
 } // namespace

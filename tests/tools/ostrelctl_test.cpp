@@ -3,9 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -68,14 +73,15 @@ Result run(std::vector<std::string> args)
     return result;
 }
 
-std::unique_ptr<sim::DriverServer> startDriver(const std::string& machineName)
+std::unique_ptr<sim::DriverServer> startDriver(const std::string& machineName,
+                                               sim::ServerOptions options = {})
 {
     sim::LoadError error;
     auto machine = sim::loadMachine(
         std::filesystem::path(OSTREL_SOURCE_DIR) / "sim/machines" / (machineName + ".json"), error);
     EXPECT_TRUE(machine) << error.message();
-    auto server =
-        std::make_unique<sim::DriverServer>(machine.value_or(sim::Machine{}), testsupport::sandbox().runtime);
+    auto server = std::make_unique<sim::DriverServer>(machine.value_or(sim::Machine{}),
+                                                      testsupport::sandbox().runtime, std::move(options));
     EXPECT_TRUE(server->start()) << server->error();
     return server;
 }
@@ -190,21 +196,43 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"Relock", {"relock"}, {{kCodec, 2, true, {}}}},
         CommandCase{"BandZero", {"eq", "0", "+12"}, {{kEqualizer, 1, true, word(1200)}}},
         CommandCase{"BandNine", {"eq", "9", "-12"}, {{kEqualizer, 36, true, word(-1200)}}},
-        CommandCase{"EqOn",
-                    {"eq", "on"},
-                    {{kEqualizer, 39, false, {}}, {kEqualizer, 39, true, {}}, {kEqualizer, 39, false, {}}}}),
+        CommandCase{"EqOn", {"eq", "on"}, {{kEqualizer, 0, true, word(0x3FF)}, {kEqualizer, 0, false, {}}}},
+        CommandCase{"EqOff", {"eq", "off"}, {{kEqualizer, 0, true, word(0)}, {kEqualizer, 0, false, {}}}}),
     [](const auto& info) { return info.param.name; });
+
+// The band lines of the status screen.
+std::string bandLines(const std::string& status)
+{
+    return status.substr(status.find("Equalizer:"));
+}
 
 TEST(OstrelctlEqualizerTest, SwitchingOffKeepsTheGains)
 {
     auto driver = startDriver("equalizer-on");
+    const Result before = run({"status"});
     ASSERT_EQ(run({"eq", "off"}).exitCode, 0);
-    const auto log = driver->requestLog();
-    ASSERT_EQ(log.size(), 4u);
-    std::vector<std::uint8_t> expected = log[1].value; // the record as read
-    ASSERT_EQ(expected.size(), 120u);
-    std::fill_n(expected.begin(), 4, 0);
-    EXPECT_EQ(log[2].value, expected);
+    const Result after = run({"status"});
+    ASSERT_NE(after.out.find("Equalizer:      off\n"), std::string::npos) << after.out;
+    std::string expected = bandLines(before.out);
+    expected.replace(expected.find("on\n"), 3, "off\n");
+    EXPECT_EQ(bandLines(after.out), expected);
+}
+
+// Another program sets a band right after ostrelctl's first equalizer request: switching must not
+// write back the gains it saw before that.
+TEST(OstrelctlEqualizerTest, ABandWrittenMeanwhileSurvivesTheSwitch)
+{
+    auto driver = startDriver("default");
+    const nlohmann::json bandTwo = {
+        {"op", "set-property"}, {"set", kEqualizer.toString()}, {"id", 8}, {"value", -600}};
+    ASSERT_EQ(
+        driver->control({{"op", "after-request"}, {"set", kEqualizer.toString()}, {"then", bandTwo}})["ok"],
+        true);
+    ASSERT_EQ(run({"eq", "on"}).exitCode, 0);
+
+    const Result status = run({"status"});
+    EXPECT_NE(status.out.find("Equalizer:      on\n"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("    125 Hz  -6 dB\n"), std::string::npos) << status.out;
 }
 
 struct MalformedCase {
@@ -264,11 +292,59 @@ TEST(OstrelctlExitTest, RefusedRequestsExitOne)
     auto driver = startDriver("no-equalizer");
     const Result r = run({"eq", "on"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "ostrelctl: the driver refused reading the equalizer\n");
+    EXPECT_EQ(r.err, "ostrelctl: the driver refused the equalizer switch\n");
 
     const Result status = run({"status"});
     EXPECT_EQ(status.exitCode, 0);
     EXPECT_NE(status.out.find("Equalizer:      unavailable\n"), std::string::npos) << status.out;
+}
+
+// Connections to the driver's device socket that send nothing, held open until the end of scope.
+struct IdleClients {
+    explicit IdleClients(std::size_t count)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const auto socket = testsupport::sandbox().runtime / "devices" / "0.sock";
+        std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+        for (std::size_t i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                fds.push_back(fd);
+            else
+                ::close(fd);
+        }
+    }
+    ~IdleClients()
+    {
+        for (int fd : fds)
+            ::close(fd);
+    }
+    std::vector<int> fds;
+};
+
+TEST(OstrelctlExitTest, IdleConnectionsDoNotKeepItOut)
+{
+    auto driver = startDriver("default");
+    IdleClients idle(300);
+    ASSERT_EQ(idle.fds.size(), 300u);
+    const Result r = run({"status"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Controller:     INTEL 82801AA\n"), std::string::npos) << r.out;
+}
+
+TEST(OstrelctlExitTest, ADriverWithoutRoomIsBusyNotMissing)
+{
+    sim::ServerOptions options;
+    options.maxConnections = 2;
+    options.idleTimeout = std::chrono::hours(1);
+    auto driver = startDriver("default", options);
+    IdleClients idle(2);
+    ASSERT_EQ(idle.fds.size(), 2u);
+    const Result r = run({"status"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "ostrelctl: the driver is busy with too many clients; try again later\n");
+    EXPECT_EQ(r.out, "");
 }
 
 TEST(OstrelctlExitTest, ListHelpAndVersionNeedNoDriver)

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <algorithm>
 #include <array>
 #include <iomanip>
 #include <ostream>
@@ -148,21 +149,17 @@ Parsed parseSpeakers(Args args)
     });
 }
 
-// The whole record is written with the new mask and read back, as the equalizer page's switch
-// does, so the gains travel along unchanged.
+// Only the enable mask is written, then read back: a whole-record write would carry the gains as
+// read a moment before and undo a band another program set in between.
 int switchEqualizer(Session& s, bool on)
 {
-    drvctl::EqualizerRecord::Bytes bytes{};
-    if (!s.link.GetEqualizer(drvctl::PROPERTY_Ostrel_EqAllParameters, bytes))
-        return refused(s, "reading the equalizer");
-    auto record = drvctl::EqualizerRecord::decode(bytes);
-    record.setEnabled(on);
-    if (!s.link.SetEqualizer(drvctl::PROPERTY_Ostrel_EqAllParameters, record.encode()))
+    if (!s.link.SetEqualizer(drvctl::kEqualizerEnableId, wordBytes(on ? drvctl::kEqualizerAllBandsOn : 0)))
         return refused(s, "the equalizer switch");
-    if (!s.link.GetEqualizer(drvctl::PROPERTY_Ostrel_EqAllParameters, bytes))
+    std::array<std::uint8_t, 4> mask{};
+    if (!s.link.GetEqualizer(drvctl::kEqualizerEnableId, mask))
         return refused(s, "reading the equalizer");
-    return drvctl::EqualizerRecord::decode(bytes).enabled() == on ? int{kExitSuccess}
-                                                                  : refused(s, "the equalizer switch");
+    const bool enabled = std::any_of(mask.begin(), mask.end(), [](std::uint8_t b) { return b != 0; });
+    return enabled == on ? int{kExitSuccess} : refused(s, "the equalizer switch");
 }
 
 Parsed parseEqualizer(Args args)
@@ -249,7 +246,8 @@ std::string usageText()
     text << "\nOptions:\n"
             "  --help                show this help\n"
             "  --version             show the version\n\n"
-            "Exit status: 0 done, 1 refused or malformed value, 2 driver not found.\n";
+            "Exit status: 0 done, 1 refused or malformed value, 2 driver not found,\n"
+            "3 driver busy (too many clients; try again).\n";
     return text.str();
 }
 

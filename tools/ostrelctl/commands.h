@@ -17,6 +17,7 @@ enum ExitCode : int {
     kExitSuccess = 0,
     kExitRefused = 1, // malformed value, or the driver refused the request
     kExitNoDriver = 2,
+    kExitBusy = 3, // the driver is there but takes no more clients just now
 };
 
 struct Session {

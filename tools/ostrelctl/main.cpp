@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "busy_watch.h"
 #include "commands.h"
 #include "drvctl/driver_link.h"
 #include "platform/devices.h"
@@ -30,9 +31,14 @@ int main(int argc, char** argv)
     }
 
     const auto devices = platform::makeRuntimeDirDevices(platform::runtimeDir());
-    drvctl::DriverLink link(*devices);
+    BusyWatch watched(*devices);
+    drvctl::DriverLink link(watched);
     Session session{link, std::cout, std::cerr};
     if (parsed.action->needsDriver && !(link.InitAudioDevice() && link.CheckDevicePath())) {
+        if (watched.sawBusy()) {
+            std::cerr << "ostrelctl: the driver is busy with too many clients; try again later\n";
+            return kExitBusy;
+        }
         std::cerr << "ostrelctl: driver not found\n";
         return kExitNoDriver;
     }

@@ -14,6 +14,10 @@ inline constexpr std::int32_t kEqualizerAllBandsOn = 0x3FF;
 inline constexpr std::int32_t kEqualizerMinGain = -1200;
 inline constexpr std::int32_t kEqualizerMaxGain = 1200;
 
+// The single-value id of the band enable mask (record value 0): switching the equalizer through it
+// leaves every gain as it is at that moment.
+inline constexpr std::uint32_t kEqualizerEnableId = 0;
+
 // The single-value id that writes one band's gain: 1 for band 0, 4 * band for bands 1 to 9.
 constexpr std::uint32_t equalizerGainId(int band)
 {

@@ -65,6 +65,8 @@ inline constexpr std::uint32_t kStatusInvalidDeviceRequest = 0xC0000010;
 inline constexpr std::uint32_t kStatusNotFound = 0xC0000225;
 inline constexpr std::uint32_t kStatusBufferTooSmall = 0xC0000023;
 inline constexpr std::uint32_t kStatusDeviceGone = 0xC00000B6; // the connection broke
+// The device is there but its driver takes no more clients just now (too many connections).
+inline constexpr std::uint32_t kStatusDeviceBusy = 0x80000011;
 
 // The kernel-streaming property request code.
 inline constexpr std::uint32_t kIoctlKsProperty = 0x2F0003;
@@ -74,11 +76,14 @@ public:
     virtual ~Devices() = default;
 
     // Present devices exposing interfaces of `interfaceClass`; null when the list cannot be made
-    // (for example the runtime directory does not exist). An empty list is not a failure.
+    // (for example the runtime directory does not exist). An empty list is not a failure. A
+    // device whose driver is busy is present.
     virtual std::unique_ptr<DeviceList> presentDevices(const Guid& interfaceClass) = 0;
 
     // Opens an interface path (compared without regard to case). Null when no present device
-    // publishes that path or its driver does not answer.
+    // publishes that path or its driver is gone. When the device is there but its driver cannot
+    // take the connection now, every request on the handle returns kStatusDeviceBusy, so callers
+    // can tell "no such device" from "try again later".
     virtual std::unique_ptr<DeviceHandle> open(std::string_view interfacePath) = 0;
 };
 

@@ -53,26 +53,38 @@ private:
     int fd_;
 };
 
-Fd connectSocket(const fs::path& path)
+// Whether a device's driver took a connection. Busy: the socket is there and listening but its
+// queue stayed full for the whole timeout; Absent: nobody listens (the driver is gone).
+enum class Reach { Connected, Busy, Absent };
+
+struct Connection {
+    Fd fd;
+    Reach reach = Reach::Absent;
+};
+
+Connection connectSocket(const fs::path& path)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string& text = path.native();
     if (text.size() >= sizeof(address.sun_path))
-        return Fd();
+        return {Fd(), Reach::Absent};
     std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
     Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd)
-        return fd;
+        return {Fd(), Reach::Absent};
     timeval timeout{kSocketTimeoutSeconds, 0};
     ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    // Also bounds the wait in connect() while the driver's queue is full.
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     int rc;
     do
         rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
     while (rc != 0 && errno == EINTR);
-    if (rc != 0)
-        return Fd();
-    return fd;
+    if (rc == 0)
+        return {std::move(fd), Reach::Connected};
+    const bool busy = errno == EAGAIN || errno == EWOULDBLOCK || errno == ETIMEDOUT;
+    return {Fd(), busy ? Reach::Busy : Reach::Absent};
 }
 
 bool sendAll(int fd, std::span<const std::uint8_t> bytes)
@@ -162,27 +174,49 @@ public:
         auto request = wire::encodeRequest(wire::Kind::DeviceControl, code, input, output);
         bytes.insert(bytes.end(), request.begin(), request.end());
 
+        // A driver with no room for us says so and hangs up, possibly before the request is
+        // sent: its one reply is read even when sending failed.
+        const bool sent = sendAll(fd_.get(), bytes);
         wire::ReplyHeader openReply;
+        if (opening) {
+            if (!replies_.read(fd_.get(), {}, openReply))
+                return gone();
+            if (openReply.status == kStatusDeviceBusy) {
+                fd_.reset();
+                return kStatusDeviceBusy;
+            }
+            if (openReply.status != kStatusSuccess)
+                return gone(); // the driver does not know the interface: like a failed open
+        }
         wire::ReplyHeader reply;
-        if (!sendAll(fd_.get(), bytes) || (opening && !replies_.read(fd_.get(), {}, openReply)) ||
-            !replies_.read(fd_.get(), output, reply)) {
-            // A half-read reply leaves the stream out of step; nothing more can be trusted on it.
-            fd_.reset();
-            return kStatusDeviceGone;
-        }
-        if (opening && openReply.status != kStatusSuccess) {
-            // The driver does not know the interface (it changed under us): like a failed open.
-            fd_.reset();
-            return kStatusDeviceGone;
-        }
+        // A half-read reply leaves the stream out of step; nothing more can be trusted on it.
+        if (!sent || !replies_.read(fd_.get(), output, reply))
+            return gone();
         returned = reply.returned;
         return reply.status;
     }
 
 private:
+    std::uint32_t gone()
+    {
+        fd_.reset();
+        return kStatusDeviceGone;
+    }
+
     Fd fd_;
     std::vector<std::uint8_t> pendingOpen_;
     ReplyReader replies_;
+};
+
+// A device that is there but whose driver takes no connection now.
+class BusyDeviceHandle final : public DeviceHandle {
+public:
+    std::uint32_t control(std::uint32_t, std::span<const std::uint8_t>, std::span<std::uint8_t>,
+                          std::uint32_t& returned) override
+    {
+        returned = 0;
+        return kStatusDeviceBusy;
+    }
 };
 
 struct ListedDevice {
@@ -244,8 +278,10 @@ public:
             for (const auto& iface : entry.node.interfaces)
                 if (iface.classGuid == interfaceClass)
                     device.paths.push_back(iface.path);
-            // A node left behind by a driver that is gone does not make a present device.
-            if (!device.paths.empty() && connectSocket(devicesFolder(runtimeDir_) / entry.node.socket))
+            // A node left behind by a driver that is gone does not make a present device; one
+            // whose driver is busy does.
+            if (!device.paths.empty() &&
+                connectSocket(devicesFolder(runtimeDir_) / entry.node.socket).reach != Reach::Absent)
                 listed.push_back(std::move(device));
         }
         return std::make_unique<SnapshotList>(std::move(listed));
@@ -278,10 +314,12 @@ private:
                 auto stamp = stampOf(entry.file);
                 if (checkStamp && (!stamp || !(*stamp == entry.stamp)))
                     return nullptr;
-                Fd fd = connectSocket(devicesFolder(runtimeDir_) / entry.node.socket);
-                if (!fd)
+                Connection connection = connectSocket(devicesFolder(runtimeDir_) / entry.node.socket);
+                if (connection.reach == Reach::Busy)
+                    return std::make_unique<BusyDeviceHandle>();
+                if (!connection.fd)
                     return nullptr;
-                return std::make_unique<SocketDeviceHandle>(std::move(fd), iface.reference);
+                return std::make_unique<SocketDeviceHandle>(std::move(connection.fd), iface.reference);
             }
         }
         return nullptr;

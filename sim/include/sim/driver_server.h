@@ -15,13 +15,17 @@
 //   control.sock        the control channel: one JSON object per line in, one reply line out.
 //                       {"op":"log"} -> {"ok":true,"log":[...]} (see request_log.h),
 //                       {"op":"clear-log"}, {"op":"unpublish"} (the driver went away:
-//                       nodes removed, device connections closed), {"op":"republish"};
+//                       nodes removed, device connections closed), {"op":"republish"},
+//                       {"op":"after-request","set":"{GUID}","then":{command}} (runs the
+//                       command once, right after the next property request of that set is
+//                       answered: another program acting between two of a client's requests);
 //                       anything else goes to DriverModel::control.
 //
 // Persistence: when a request leaves the model dirty its state is written to the state file at
 // once (atomic replace). A missing state file means fresh hardware; a bad or mismatched one is
 // reported and ignored.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -41,6 +45,15 @@ struct ServerOptions {
     std::filesystem::path requestLogFile; // empty: the request log stays in memory only
     // Warnings that do not stop the server (bad state file, failed save). Default: standard error.
     std::function<void(std::string_view)> report;
+    // A connection that neither sends nor takes anything for this long is closed, so clients
+    // that connect and wait cannot use up the connections. A connection holding a mixer open is
+    // kept: its program waits for the user between requests, and for events. Zero: never.
+    std::chrono::milliseconds idleTimeout{5000};
+    // Clients served at once; fewer when the process may not open that many descriptors (the
+    // server raises its soft limit up to the hard one first). A client beyond it gets a busy
+    // reply (platform::kStatusDeviceBusy, or {"ok":false,"error":"busy: ..."} on control.sock)
+    // and is closed.
+    std::size_t maxConnections = 4096;
 };
 
 class DriverServer {

@@ -65,7 +65,13 @@ struct LoadError {
     std::string message() const; // "FILE:LINE: REASON"
 };
 
-// Parses a description. On failure returns nullopt and fills `error` (never throws).
+// Bounds of a description: far beyond any real machine, small enough that loading one can never
+// exhaust the daemon's time or memory.
+inline constexpr std::size_t kMaxMachineFileSize = 1024 * 1024;
+inline constexpr std::size_t kMaxMachineNesting = 64;
+
+// Parses a description. On failure returns nullopt and fills `error` (never throws). A device
+// whose published node a client would not accept (platform/device_node.h) is refused.
 std::optional<Machine> loadMachine(const std::filesystem::path& file, LoadError& error);
 std::optional<Machine> parseMachine(std::string_view text, const std::string& fileName, LoadError& error);
 

@@ -3,12 +3,16 @@
 // read it back to assert exact request sequences; the daemon can also append it to a file, one
 // JSON object per line.
 //
+// A client decides how large the values it writes are, so the log is bounded in bytes, not only
+// in entries: a value longer than kMaxExactValue keeps only its first kKeptPrefix bytes and says
+// how many it left out, and the oldest entries go once the log holds kMaxBytes. Every value a
+// real property has (at most a few hundred bytes) stays exact.
+//
 // Thread-safe: the server's thread appends while tests copy.
 
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,21 +34,31 @@ struct LoggedRequest {
     std::uint32_t size = 0;          // value buffer size offered by the caller
     std::vector<std::uint8_t> value; // Set: the value written; Get: the bytes the driver returned
     std::uint32_t status = 0;
+    std::size_t omitted = 0; // bytes of a long value left out after the first ones in `value`
 
     friend bool operator==(const LoggedRequest&, const LoggedRequest&) = default;
 };
 
 // {"device":0,"interface":"WAVE","set":"{...}","id":1,"dir":"get","size":56,"value":"0a00...",
-//  "status":0}
+//  "status":0}, with "omitted":N after "value" when the value was cut short.
 nlohmann::json toJson(const LoggedRequest& request);
 
 class RequestLog {
 public:
-    // Oldest entries are dropped past this many, so a long-running daemon stays bounded.
+    // Oldest entries are dropped past either bound, so a long-running daemon stays small
+    // whatever its clients send.
     static constexpr std::size_t kMaxEntries = 100000;
+    static constexpr std::size_t kMaxBytes = 16 * 1024 * 1024;
+    static constexpr std::size_t kMaxExactValue = 512;
+    static constexpr std::size_t kKeptPrefix = 32;
 
-    // Also appends each entry as a line to `file` when not empty (created if missing). Returns
-    // false when that file cannot be opened; the in-memory log works regardless.
+    RequestLog() = default;
+    ~RequestLog();
+    RequestLog(const RequestLog&) = delete;
+    RequestLog& operator=(const RequestLog&) = delete;
+
+    // Also appends each entry as a line to `file` (created 0600 if missing; a symbolic link is
+    // refused). Returns false when that file cannot be opened; the in-memory log works regardless.
     bool openFile(const std::filesystem::path& file);
 
     void append(LoggedRequest request);
@@ -52,9 +66,12 @@ public:
     void clear();
 
 private:
+    void closeFile();
+
     mutable std::mutex mutex_;
     std::deque<LoggedRequest> entries_;
-    std::ofstream file_;
+    std::size_t bytes_ = 0; // what entries_ holds, by footprint()
+    int file_ = -1;
 };
 
 } // namespace sim
