@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "res/resources.h"
+#include "ui/switch_button.h"
 
 namespace zelmora {
 namespace {
@@ -67,7 +68,7 @@ void CEqualizerPage::onInitDialog()
             OnSliderScroll(band, code, position);
         };
     }
-    QObject::connect(m_ctlEnable, &QCheckBox::clicked, window(), [this] { OnEnableClicked(); });
+    ui::onUserToggle(*m_ctlEnable, window(), [this](bool) { OnEnableClicked(); });
     QObject::connect(m_ctlReset, &QPushButton::clicked, window(), [this] { OnResetClicked(); });
 
     refreshDisplay();
@@ -115,11 +116,9 @@ void CEqualizerPage::refreshDisplay()
     for (int band = 0; band < drvctl::kEqualizerBands; ++band) {
         const QString frequency = frequencyText(m_eqRecord.frequency(band));
         m_ctlFrequency[band]->setText(frequency);
-        // A screen reader names the slider by the label under it, which now reads otherwise.
-        m_ctlBand[band]->setAccessibleName(frequency);
         m_ctlBand[band]->setValue(sliderPosition(m_eqRecord.gain(band)));
     }
-    m_ctlEnable->setChecked(m_eqRecord.values[0] != 0);
+    ui::showChecked(*m_ctlEnable, m_eqRecord.values[0] != 0);
 }
 
 } // namespace zelmora

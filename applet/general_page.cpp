@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "res/resources.h"
 #include "ui/string_table.h"
+#include "ui/switch_button.h"
 
 namespace zelmora {
 namespace {
@@ -51,7 +52,7 @@ void CGeneralPage::onInitDialog()
 
     showTraySetting();
     m_ctlShowIcon->setText(ui::loadString(res::stringTable(), res::IDS_SHOW_TRAY_ICON));
-    QObject::connect(m_ctlShowIcon, &QCheckBox::clicked, window(), [this] { OnShowIconClicked(); });
+    ui::onUserToggle(*m_ctlShowIcon, window(), [this](bool) { OnShowIconClicked(); });
 }
 
 void CGeneralPage::showDriverVersion()
@@ -74,7 +75,7 @@ void CGeneralPage::showTraySetting()
     }
     if (!platform::messages::findWindow(kTrayClassName))
         show = 0;
-    m_ctlShowIcon->setChecked(show != 0);
+    ui::showChecked(*m_ctlShowIcon, show != 0);
 }
 
 void CGeneralPage::OnShowIconClicked()
@@ -82,7 +83,7 @@ void CGeneralPage::OnShowIconClicked()
     const auto tray = platform::messages::findWindow(kTrayClassName);
     if (!tray) {
         // Nothing to tell and nothing worth storing: the companion is not running.
-        m_ctlShowIcon->setChecked(false);
+        ui::showChecked(*m_ctlShowIcon, false);
         return;
     }
     const std::uint8_t show = m_ctlShowIcon->isChecked() ? 1 : 0;

@@ -11,6 +11,7 @@
 #include "res/resources.h"
 #include "res/sound_effect_resources.h"
 #include "ui/string_table.h"
+#include "ui/switch_button.h"
 
 namespace zelmora {
 
@@ -109,20 +110,19 @@ void CSndEfctPage::onInitDialog()
     environment->setCurrentIndex(item < environment->count() ? item : -1);
     m_nEnvironment = item;
 
-    voiceCancel->setChecked(m_bVoiceCancel != 0);
+    ui::showChecked(*voiceCancel, m_bVoiceCancel != 0);
     voiceCancel->setText(resString(m_context.link.codecType() == drvctl::CodecType::CODEC_ZQ7
                                        ? res::IDS_VOICE_CANCEL_TWO_CHANNELS
                                        : res::IDS_VOICE_CANCEL));
-    agc->setChecked(m_bAgc != 0);
+    ui::showChecked(*agc, m_bAgc != 0);
     showKeyShift(m_nKeyShift);
     spin->setAcceleration({{0, 1}});
     spin->setRange(kKeyShiftLowest, kKeyShiftHighest);
     spin->setPosition(m_nKeyShift);
 
     QObject::connect(environment, &QComboBox::activated, window(), [this] { OnSelchangeEnvironment(); });
-    QObject::connect(voiceCancel, &QCheckBox::clicked, window(),
-                     [this](bool checked) { OnVoiceCancel(checked); });
-    QObject::connect(agc, &QCheckBox::clicked, window(), [this](bool checked) { OnAgc(checked); });
+    ui::onUserToggle(*voiceCancel, window(), [this](bool checked) { OnVoiceCancel(checked); });
+    ui::onUserToggle(*agc, window(), [this](bool checked) { OnAgc(checked); });
     spin->deltaPos = [this](ui::UpDownDelta& change) { OnDeltaposKeySpin(change); };
     QObject::connect(reset, &QPushButton::clicked, window(), [this] { OnKeyReset(); });
     QObject::connect(edit, &QPushButton::clicked, window(), [this] { OnEdit(); });

@@ -8,6 +8,7 @@
 #include "res/device_pages_resources.h"
 #include "res/resources.h"
 #include "ui/string_table.h"
+#include "ui/switch_button.h"
 
 namespace zelmora {
 namespace {
@@ -57,11 +58,11 @@ void CSpdifInPage::onInitDialog()
     refreshStatus();
     std::uint32_t monitor = 0;
     if (m_context.mixer.GetControlValue(m_spdifControl, monitor))
-        m_ctlMonitor->setChecked(monitor != 0);
+        ui::showChecked(*m_ctlMonitor, monitor != 0);
     else
         m_ctlMonitor->setEnabled(false);
 
-    QObject::connect(m_ctlMonitor, &QCheckBox::clicked, window(), [this] { OnMonitorClicked(); });
+    ui::onUserToggle(*m_ctlMonitor, window(), [this](bool) { OnMonitorClicked(); });
     QObject::connect(control<QPushButton>(kAutoLockId), &QPushButton::clicked, window(),
                      [this] { OnAutoLock(); });
 }
@@ -70,7 +71,7 @@ void CSpdifInPage::OnMonitorClicked()
 {
     const bool on = m_ctlMonitor->isChecked();
     if (!m_context.mixer.SetControlValue(m_spdifControl, on ? 1 : 0))
-        m_ctlMonitor->setChecked(!on); // the monitor stays as it was
+        ui::showChecked(*m_ctlMonitor, !on); // the monitor stays as it was
 }
 
 void CSpdifInPage::OnAutoLock()
@@ -108,7 +109,7 @@ void CSpdifInPage::OnMixerControlChange(std::uint32_t, std::uint32_t controlId)
     std::uint32_t monitor = 0;
     if (controlId == m_spdifControl.control.controlId &&
         m_context.mixer.GetControlValue(m_spdifControl, monitor))
-        m_ctlMonitor->setChecked(monitor != 0);
+        ui::showChecked(*m_ctlMonitor, monitor != 0);
 }
 
 } // namespace zelmora

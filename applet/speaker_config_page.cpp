@@ -11,6 +11,7 @@
 #include "res/device_pages_resources.h"
 #include "res/resources.h"
 #include "ui/string_table.h"
+#include "ui/switch_button.h"
 
 namespace zelmora {
 namespace {
@@ -82,11 +83,11 @@ void CSpkCfgPage::onInitDialog()
     }
 
     readSpeakerSync();
-    m_ctlSync->setChecked(m_nSpeakerSync != 0);
+    ui::showChecked(*m_ctlSync, m_nSpeakerSync != 0);
 
     m_dwSpeakerMask = 3;
     m_context.link.GetSpeakerConfig(m_dwSpeakerMask); // a failed read leaves two channels
-    control<QRadioButton>(modeForMask(m_dwSpeakerMask).radioId)->setChecked(true);
+    ui::showChecked(*control<QRadioButton>(modeForMask(m_dwSpeakerMask).radioId), true);
 
     for (const Jack& jack : {lineInJack(), micJack()}) {
         std::uint32_t value = 0;
@@ -95,16 +96,16 @@ void CSpkCfgPage::onInitDialog()
             jack.button->setEnabled(false);
             continue;
         }
-        jack.button->setChecked(value != 0);
+        ui::showChecked(*jack.button, value != 0);
         showJackState(jack);
     }
 
     for (const ChannelMode& mode : kChannelModes)
-        QObject::connect(control<QRadioButton>(mode.radioId), &QRadioButton::clicked, window(),
-                         [this, id = mode.radioId] { OnChannelMode(id); });
-    QObject::connect(m_ctlSync, &QCheckBox::clicked, window(), [this] { OnSyncClicked(); });
-    QObject::connect(m_ctlLineInJack, &QPushButton::clicked, window(), [this] { applyJack(lineInJack()); });
-    QObject::connect(m_ctlMicJack, &QPushButton::clicked, window(), [this] { applyJack(micJack()); });
+        ui::onUserToggle(*control<QRadioButton>(mode.radioId), window(),
+                         [this, id = mode.radioId](bool) { OnChannelMode(id); });
+    ui::onUserToggle(*m_ctlSync, window(), [this](bool) { OnSyncClicked(); });
+    ui::onUserToggle(*m_ctlLineInJack, window(), [this](bool) { applyJack(lineInJack()); });
+    ui::onUserToggle(*m_ctlMicJack, window(), [this](bool) { applyJack(micJack()); });
 }
 
 void CSpkCfgPage::readSpeakerSync()
@@ -170,7 +171,7 @@ void CSpkCfgPage::OnSyncClicked()
 
 void CSpkCfgPage::setJack(const Jack& jack, bool output)
 {
-    jack.button->setChecked(output);
+    ui::showChecked(*jack.button, output);
     applyJack(jack);
 }
 
@@ -178,7 +179,7 @@ void CSpkCfgPage::applyJack(const Jack& jack)
 {
     const bool output = jack.button->isChecked();
     if (!m_context.mixer.SetControlValue(jack.control, output ? 1 : 0))
-        jack.button->setChecked(!output); // the switch stays as it was
+        ui::showChecked(*jack.button, !output); // the switch stays as it was
     showJackState(jack);
 }
 
@@ -200,7 +201,7 @@ void CSpkCfgPage::OnMixerControlChange(std::uint32_t, std::uint32_t controlId)
         std::uint32_t value = 0;
         if (!m_context.mixer.GetControlValue(jack.control, value))
             continue;
-        jack.button->setChecked(value != 0);
+        ui::showChecked(*jack.button, value != 0);
         showJackState(jack);
     }
 }
