@@ -10,6 +10,7 @@
 
 #include "device_pages_fixture.h"
 #include "drvctl/equalizer.h"
+#include "ui/accessibility.h"
 
 using applettest::defaultMachineWith;
 using applettest::machinePath;
@@ -81,7 +82,10 @@ TEST(EqualizerPage, ShowsTheDriversFrequenciesGainsAndSwitch)
     EXPECT_EQ(c.labels(), QStringList({"999", "1K", "1K", "12K", "31", "62", "125", "250", "8K", "16K"}));
     EXPECT_EQ(c.positions(), (std::vector<int>{-12, 0, 0, 12, -12, -1, 1, 0, -6, 6}));
     EXPECT_TRUE(c.on->isChecked());
-    EXPECT_EQ(c.slider[3]->accessibleName(), "12K") << "named by the label under it";
+    EXPECT_EQ(ui::announcedName(*c.slider[3]), "12K") << "named by the label under it";
+    for (int band = 0; band < 10; ++band)
+        EXPECT_EQ(ui::announcedName(*c.label[band]), c.label[band]->text())
+            << "a screen reader reads what shows";
     for (ui::TrackBar* slider : c.slider) {
         EXPECT_TRUE(slider->isEnabled());
         EXPECT_EQ(slider->minimum(), -12);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "sfx_fixture.h"
+#include "ui/accessibility.h"
 #include "ui/up_down.h"
 
 using namespace sfxtest;
@@ -262,6 +263,8 @@ TEST_F(SoundEffectOtherCodec, ShortVoiceCancellationCaption)
     startLink();
     openPage();
     EXPECT_EQ(control<QCheckBox>(1003)->text(), "Voice Cancellation");
+    EXPECT_EQ(ui::announcedName(*control<QCheckBox>(1003)), "Voice Cancellation")
+        << "not the template's caption";
 }
 
 TEST_F(SoundEffectPageTest, FailedReadsShowOffAndZero)

@@ -19,6 +19,7 @@
 #include "sim/machine.h"
 #include "sim/property_sets.h"
 #include "speaker_test_page.h"
+#include "ui/accessibility.h"
 #include "ui/property_sheet.h"
 #include "ui/scripted_services.h"
 #include "wave_test_support.h"
@@ -158,6 +159,7 @@ TEST_F(SpeakerTestPageTest, WithoutTheTestSoundEveryButtonIsDisabled)
     openSheet(page);
     EXPECT_EQ(enabledButtons(page), 0u);
     EXPECT_EQ(page.control<QLabel>(1046)->text(), "Cannot load the wave file for testing!");
+    EXPECT_EQ(ui::announcedName(*page.control<QLabel>(1046)), "Cannot load the wave file for testing!");
 
     // Installed later, it is found at the next activation.
     installTestSound();

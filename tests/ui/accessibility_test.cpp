@@ -4,8 +4,11 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
+#include <functional>
 
 #include "ui/accessibility.h"
 #include "ui/dialog_builder.h"
@@ -77,6 +80,66 @@ TEST(AccessibilityTest, UprightSlidersAreNamedByTheLabelUnderThemNotByTheScale)
     ui::buildDialog(dialog, bands);
     EXPECT_EQ(ui::announcedName(*ui::control<QWidget>(dialog, 1033)), "31");
     EXPECT_EQ(ui::announcedName(*ui::control<QWidget>(dialog, 1034)), "62");
+}
+
+// Texts the dialog's code sets after the dialog was built are what a screen reader announces;
+// a control named by a label follows that label.
+TEST(AccessibilityTest, NamesFollowTheTextsSetAtRunTime)
+{
+    static constexpr ui::ControlTemplate controls[] = {
+        {1033, ControlKind::Slider, "", 35, 32, 21, 94, style::Vertical},
+        {1048, ControlKind::StaticText, "0", 35, 131, 21, 12, style::AlignCenter},
+        {1046, ControlKind::StaticText, "", 74, 150, 128, 12, style::AlignCenter},
+        {1003, ControlKind::CheckBox, "Voice Cancellation (only for 2 channels mode)", 120, 20, 121, 20,
+         style::MultiLine},
+        {1004, ControlKind::PushButton, "Reset", 120, 50, 40, 14},
+        {ui::kStaticId, ControlKind::StaticText, "Status :", 120, 80, 40, 10},
+        {1019, ControlKind::StaticText, "", 165, 80, 40, 10, style::Border},
+        {ui::kStaticId, ControlKind::StaticText, "Load :", 120, 100, 40, 10},
+        {1001, ControlKind::Edit, "", 165, 100, 60, 12},
+    };
+    static constexpr ui::DialogTemplate page{136, "Speaker Test", "MS Sans Serif", 8, 275, 170, controls};
+    QWidget dialog;
+    ui::buildDialog(dialog, page);
+    const auto label = [&](int id) { return ui::control<QLabel>(dialog, id); };
+    const auto widget = [&](int id) { return ui::control<QWidget>(dialog, id); };
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int id;
+        const char* announced;
+    };
+    const Case cases[] = {
+        {"a label", [&] { label(1048)->setText("31"); }, 1048, "31"},
+        {"the slider over it", [] {}, 1033, "31"},
+        {"an empty status filled in", [&] { label(1046)->setText("Cannot load the wave file for testing!"); },
+         1046, "Cannot load the wave file for testing!"},
+        {"a check box's caption",
+         [&] { ui::control<QCheckBox>(dialog, 1003)->setText("Voice Cancellation"); }, 1003,
+         "Voice Cancellation"},
+        {"a button's caption", [&] { ui::control<QPushButton>(dialog, 1004)->setText("&Again"); }, 1004,
+         "Again"},
+        {"a value field's label", [&] { label(1019)->setText("Lock"); }, 1019, "Status Lock"},
+        {"an edit's label",
+         [&] {
+             for (QLabel* l : dialog.findChildren<QLabel*>())
+                 if (l->text() == "Load :")
+                     l->setText("Preset :");
+         },
+         1001, "Preset :"},
+        {"the value field's label too",
+         [&] {
+             for (QLabel* l : dialog.findChildren<QLabel*>())
+                 if (l->text() == "Status :")
+                     l->setText("State :");
+         },
+         1019, "State Lock"},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(ui::announcedName(*widget(c.id)).toStdString(), c.announced) << c.what;
+    }
 }
 
 } // namespace

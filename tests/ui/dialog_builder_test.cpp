@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "ui/accessibility.h"
 #include "ui/dialog_builder.h"
 #include "ui/string_table.h"
 
@@ -108,11 +109,11 @@ TEST(DialogBuilderTest, EveryControlHasAnAccessibleName)
     for (const auto& c : cases) {
         auto* w = ui::control<QWidget>(dialog, c.id);
         ASSERT_TRUE(w) << c.id;
-        EXPECT_EQ(w->accessibleName(), c.name) << c.id;
+        EXPECT_EQ(ui::announcedName(*w), c.name) << c.id;
     }
     // The icon comes before any label: it is named after the dialog.
     for (auto* w : dialog.findChildren<QWidget*>())
-        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
+        EXPECT_FALSE(ui::announcedName(*w).isEmpty()) << w->metaObject()->className();
 }
 
 TEST(StringTableTest, LooksUpById)

@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <vector>
 
 #include "ui/accessibility.h"
 #include "ui/track_bar.h"
@@ -166,44 +168,83 @@ QString plain(std::string_view s)
     return text(s).remove(QLatin1Char('&'));
 }
 
-// The words a screen reader announces for a control without a caption of its own: the label
-// right under it (a scale's value under an upright slider), else the label on its row just to
-// its left, else the nearest label or group box before it in the table, else the dialog's
-// caption.
-QString namingText(const DialogTemplate& dialog, std::size_t index)
+// What names a control without words of its own: the label right under it (a scale's value
+// under an upright slider), else the label on its row just to its left (both "beside" it), else
+// the nearest label or group box before it in the table; none: the dialog's caption.
+struct Namer {
+    std::optional<std::size_t> index;
+    bool beside = false;
+};
+
+Namer namerOf(const DialogTemplate& dialog, std::size_t index)
 {
     constexpr int kColumnGap = 8; // dialog units between a control and the label under it
     constexpr int kRowGap = 24;   // ... and between a label and the control right of it
     const ControlTemplate& c = dialog.controls[index];
-    const ControlTemplate* below = nullptr;
-    const ControlTemplate* rowLabel = nullptr;
-    for (const ControlTemplate& other : dialog.controls) {
+    std::optional<std::size_t> below;
+    std::optional<std::size_t> rowLabel;
+    for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+        const ControlTemplate& other = dialog.controls[i];
         if (other.kind != ControlKind::StaticText || !isNamer(other) || other.text.empty())
             continue;
         const int centreX = other.x + other.w / 2;
         const int gapBelow = other.y - (c.y + c.h);
         if (centreX >= c.x && centreX <= c.x + c.w && gapBelow >= 0 && gapBelow <= kColumnGap &&
-            (!below || other.y < below->y))
-            below = &other;
+            (!below || other.y < dialog.controls[*below].y))
+            below = i;
         const int centre = other.y + other.h / 2;
         const int ownCentre = c.y + c.h / 2;
         const bool sameRow =
             centre >= c.y && centre <= c.y + c.h && ownCentre >= other.y && ownCentre <= other.y + other.h;
         const int gapLeft = c.x - (other.x + other.w);
         if (sameRow && gapLeft >= -2 && gapLeft <= kRowGap &&
-            (!rowLabel || other.x + other.w > rowLabel->x + rowLabel->w))
-            rowLabel = &other;
+            (!rowLabel || other.x + other.w > dialog.controls[*rowLabel].x + dialog.controls[*rowLabel].w))
+            rowLabel = i;
     }
     if (below)
-        return plain(below->text);
+        return {below, true};
     if (rowLabel)
-        return plain(rowLabel->text);
+        return {rowLabel, true};
     for (std::size_t i = index; i-- > 0;) {
         const ControlTemplate& before = dialog.controls[i];
         if (isNamer(before) && !before.text.empty())
-            return plain(before.text);
+            return {i, false};
     }
-    return plain(dialog.caption);
+    return {};
+}
+
+// Names `widget`, made from template entry `index`, for screen readers.
+void nameControl(const DialogTemplate& dialog, std::size_t index, QWidget& widget,
+                 const std::vector<QWidget*>& widgets)
+{
+    const ControlTemplate& c = dialog.controls[index];
+    if (isValueField(c)) {
+        const Namer namer = namerOf(dialog, index);
+        if (namer.index)
+            nameValueField(*static_cast<QLabel*>(&widget), *widgets[*namer.index]);
+        else
+            nameValueField(*static_cast<QLabel*>(&widget), plain(dialog.caption));
+        return;
+    }
+    // A static text's words are the ones it shows now, also when the dialog's code fills them in
+    // later; Qt names buttons and frames by their current caption too.
+    if (c.kind == ControlKind::StaticText) {
+        nameStaticText(*static_cast<QLabel*>(&widget));
+        return;
+    }
+    if (hasCaption(c.kind) && !c.text.empty())
+        return;
+    // A label beside a control that takes the focus is its label the way Qt links them: the
+    // control is named by the label's text as it reads now, the label's mnemonic focuses it,
+    // and screen readers get the label relation. A label holds one such link; other controls,
+    // and those named by a frame or the caption (texts a dialog does not change), get a copy.
+    const Namer namer = namerOf(dialog, index);
+    auto* label = namer.beside ? qobject_cast<QLabel*>(widgets[*namer.index]) : nullptr;
+    if (label && !label->buddy() && widget.focusPolicy() != Qt::NoFocus) {
+        label->setBuddy(&widget);
+        return;
+    }
+    widget.setAccessibleName(namer.index ? plain(dialog.controls[*namer.index].text) : plain(dialog.caption));
 }
 
 } // namespace
@@ -223,9 +264,10 @@ void buildDialog(QWidget& target, const DialogTemplate& dialog, const IconSource
     target.setWindowTitle(text(dialog.caption));
     target.setFixedSize(units.toPixelsX(dialog.width), units.toPixelsY(dialog.height));
 
+    std::vector<QWidget*> widgets;
+    widgets.reserve(dialog.controls.size());
     QWidget* previous = nullptr;
-    for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
-        const ControlTemplate& c = dialog.controls[i];
+    for (const ControlTemplate& c : dialog.controls) {
         const QRect place = units.toPixels(c.x, c.y, c.w, c.h);
         QWidget* widget = createControl(c, place, icons, &target);
         widget->setObjectName(QString::number(c.id));
@@ -245,16 +287,12 @@ void buildDialog(QWidget& target, const DialogTemplate& dialog, const IconSource
         if (auto* upDown = dynamic_cast<UpDown*>(widget); upDown && has(c, style::AutoBuddy) && previous)
             upDown->setBuddy(previous, has(c, style::AlignRight));
         previous = widget;
-
-        // Controls without words of their own are named the way screen readers named dialog
-        // controls: by the label beside or before them.
-        if (isValueField(c))
-            nameValueField(*static_cast<QLabel*>(widget), namingText(dialog, i));
-        else if (hasCaption(c.kind) && !c.text.empty())
-            widget->setAccessibleName(plain(c.text));
-        else
-            widget->setAccessibleName(namingText(dialog, i));
+        widgets.push_back(widget);
     }
+    // Controls without words of their own are named the way screen readers named dialog
+    // controls: by the label beside or before them, which may come later in the table.
+    for (std::size_t i = 0; i < widgets.size(); ++i)
+        nameControl(dialog, i, *widgets[i], widgets);
 }
 
 } // namespace ui

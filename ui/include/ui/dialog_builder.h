@@ -40,8 +40,10 @@ using IconSource = std::function<QIcon(int id)>;
 
 // Fills `target` (usually a freshly made QDialog, or a property-sheet page) from `dialog`: the
 // window title, the font, a fixed client size, and one child widget per control at its converted
-// position. Each control gets an accessible name: its own text, else the text of the nearest
-// static text before it in the table, else the dialog's caption.
+// position. Screen readers announce each control by the words it shows now: a label's or a
+// button's own text, whatever the dialog's code sets later. A control without words is named by
+// the label under it or on its row to its left, following that label's text; else by the text
+// of the nearest label or frame before it in the table, else by the dialog's caption.
 void buildDialog(QWidget& target, const DialogTemplate& dialog, const IconSource& icons = {});
 
 // The control with `id` inside `dialog`, or nullptr when there is none of that type.
