@@ -1,6 +1,6 @@
 """Walks the control panel sheet's accessible tree over AT-SPI, one page at a time, printing
-role and name of every control, and fails when a control has no name or a slider or spin button
-exposes no value. Used by scripts/a11y-check."""
+role and name of every control, and fails when a control has no name, a slider or spin button
+exposes no value, or a label announces other words than it shows. Used by scripts/a11y-check."""
 import sys
 import time
 
@@ -15,6 +15,41 @@ CONTROL_ROLES = {
     Atspi.Role.STATIC, Atspi.Role.PAGE_TAB, Atspi.Role.TEXT,
 }
 VALUE_ROLES = {Atspi.Role.SLIDER, Atspi.Role.SPIN_BUTTON}
+LABEL_ROLES = {Atspi.Role.LABEL, Atspi.Role.STATIC}
+
+
+def drawn_text(node):
+    """The text a label shows, through its AT-SPI text interface; None without one."""
+    if "Text" not in node.get_interfaces():
+        return None
+    return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
+
+
+def words(text):
+    return " ".join(text.split())
+
+
+def label_words(node):
+    """The words of the labels that label `node`, without their closing colon."""
+    found = []
+    for relation in node.get_relation_set() or []:
+        if relation.get_relation_type() != Atspi.RelationType.LABELLED_BY:
+            continue
+        for i in range(relation.get_n_targets()):
+            target = relation.get_target(i)
+            if target is not None:
+                found.append(words(target.get_name() or "").removesuffix(":").strip())
+    return found
+
+
+def announces_drawn_text(node, name, drawn):
+    """A label announces what it shows; a field that shows a value may have the words of the
+    label that labels it in front ("Status Lock", "Copyright Protect" while it shows nothing)."""
+    shown = words(drawn)
+    said = words(name)
+    if said == shown:
+        return True
+    return any(said == words(f"{label} {shown}") for label in label_words(node))
 
 
 def find_sheet(timeout=20.0):
@@ -45,8 +80,13 @@ def walk(node, depth, problems):
             line += f" value={value.get_current_value() if value else None}"
             if value is None:
                 problems.append(f"{node.get_role_name()} {name!r} has no value")
+        drawn = drawn_text(node) if role in LABEL_ROLES else None
+        if drawn is not None and not announces_drawn_text(node, name, drawn):
+            line += f" shows {drawn!r}"
+            problems.append(f"{node.get_role_name()} announced as {name!r} shows {drawn!r}")
         print(line)
-        if not name.strip():
+        # A label that shows nothing has nothing to announce.
+        if not name.strip() and not (role in LABEL_ROLES and drawn is not None and not drawn.strip()):
             problems.append(f"{node.get_role_name()} without a name")
     for i in range(node.get_child_count()):
         child = node.get_child_at_index(i)

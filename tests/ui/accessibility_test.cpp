@@ -111,6 +111,7 @@ TEST(AccessibilityTest, NamesFollowTheTextsSetAtRunTime)
         const char* announced;
     };
     const Case cases[] = {
+        {"an empty value field: its label alone", [] {}, 1019, "Status"},
         {"a label", [&] { label(1048)->setText("31"); }, 1048, "31"},
         {"the slider over it", [] {}, 1033, "31"},
         {"an empty status filled in", [&] { label(1046)->setText("Cannot load the wave file for testing!"); },
@@ -140,6 +141,18 @@ TEST(AccessibilityTest, NamesFollowTheTextsSetAtRunTime)
         c.change();
         EXPECT_EQ(ui::announcedName(*widget(c.id)).toStdString(), c.announced) << c.what;
     }
+
+    // Labels offer the words they draw as text too, which screen readers compare and spell out.
+    for (int id : {1048, 1046, 1019}) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label(id));
+        ASSERT_TRUE(iface && iface->textInterface()) << id;
+        EXPECT_EQ(iface->textInterface()->text(0, iface->textInterface()->characterCount()),
+                  label(id)->text());
+    }
+    // A value field is labelled by the label that names it.
+    const auto labelledBy = QAccessible::queryAccessibleInterface(label(1019))->relations(QAccessible::Label);
+    ASSERT_EQ(labelledBy.size(), 1);
+    EXPECT_EQ(labelledBy.front().first->text(QAccessible::Name), "State :");
 }
 
 } // namespace

@@ -30,7 +30,8 @@ struct Switches {
         // One above the other, as the arrow keys move between them.
         int y = 0;
         for (QAbstractButton* button : all()) {
-            button->setGeometry(0, y, 80, 20);
+            button->move(0, y);
+            button->adjustSize(); // a radio button takes clicks only on its circle and caption
             y += 30;
         }
         dialog.resize(100, y);

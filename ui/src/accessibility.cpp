@@ -62,7 +62,7 @@ public:
         if (t == QAccessible::Name) {
             if (!isValueField())
                 return drawn();
-            return fieldLabel() + QLatin1Char(' ') + drawn();
+            return (fieldLabel() + QLatin1Char(' ') + drawn()).trimmed();
         }
         if (t == QAccessible::Value && isValueField())
             return drawn();
@@ -76,6 +76,11 @@ public:
         if (QWidget* buddy = label()->buddy(); buddy && (match & QAccessible::Labelled)) {
             if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(buddy))
                 related.append({iface, QAccessible::Labelled});
+        }
+        // A value field is labelled by what names it, whose words its name starts with.
+        if (namer_ && (match & QAccessible::Label)) {
+            if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(namer_.data()))
+                related.append({iface, QAccessible::Label});
         }
         return related;
     }
