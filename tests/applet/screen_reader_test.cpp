@@ -116,7 +116,7 @@ void toggleAction(QAbstractButton& button)
     iface->actionInterface()->doAction(toggle);
 }
 
-// Every switch off (two channels: the four-channel radio unchosen), the tray icon hidden.
+// Every switch off, two channels, the tray icon hidden.
 void everythingOff(nlohmann::json& d)
 {
     d["driver"]["voiceCancel"] = 0;
