@@ -115,8 +115,8 @@ public:
 
     std::size_t dispatchNotifications() override
     {
-        if (!sink_ || !events_)
-            return 0;
+        if (!sink_ || !events_ || quietWriter_)
+            return 0; // no sink, or silenced for good
         if (waiting_) {
             drainPublicationWatch(events_.get(), runtimeDir());
             if (reconnect())
