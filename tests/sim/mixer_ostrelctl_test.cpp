@@ -208,12 +208,14 @@ TEST(MixerWatch, RidesOutARestartOfTheDriver)
     ASSERT_TRUE(driver.kill(SIGKILL));
     EXPECT_EQ(watcher.line(deadline),
               "ostrelctl: the driver went away; waiting up to 60 s for it to come back");
+    // The killed driver may not have saved its last change: the new one starts on fresh hardware.
+    driver.setStateFile(testsupport::sandbox().root / "fresh-state.json");
     ASSERT_TRUE(driver.start()) << driver.output();
     EXPECT_EQ(watcher.line(deadline),
               "ostrelctl: the driver is back; watching again (changes made meanwhile are not shown)");
 
-    ASSERT_EQ(run({"spdif-monitor", "off"}).first, 0);
-    EXPECT_EQ(watcher.line(deadline), "control " + std::to_string(kSpdif) + " = 0");
+    ASSERT_EQ(run({"spdif-monitor", "on"}).first, 0);
+    EXPECT_EQ(watcher.line(deadline), "control " + std::to_string(kSpdif) + " = 1");
     ASSERT_EQ(run({"jack", "mic", "output"}).first, 0);
     EXPECT_EQ(watcher.line(deadline), "control " + std::to_string(kCenter) + " = 1");
     ::kill(watcher.pid, SIGINT);

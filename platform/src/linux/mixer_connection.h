@@ -18,6 +18,7 @@
 
 namespace platform::mixer_link {
 
+// An owned descriptor, closed when the object goes.
 class Fd {
 public:
     explicit Fd(int fd = -1) : fd_(fd) {}
