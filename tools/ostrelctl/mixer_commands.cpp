@@ -383,8 +383,7 @@ const Command kMixerCommands[] = {
     {"jack", "line-in|mic input|output", "use the line-in or microphone socket as input or as speaker output",
      parseJack},
     {"watch", "[--wait SECONDS]",
-     "print mixer control changes as they happen, until interrupted; when the driver goes away, wait "
-     "for it to come back (60 s unless told) and go on, or end with exit code 2",
+     "print mixer changes until interrupted; wait up to SECONDS (60) for a driver that went away",
      parseWatch},
 };
 
