@@ -68,18 +68,36 @@ bool CTonvanePropSheet::onInitDialog()
     if (m_context.mixer.OpenDriverMixer(this)) {
         m_mixerNotifier = std::make_unique<ui::FdNotifier>(
             m_context.mixer.notificationFd(), [this] { m_context.mixer.dispatchNotifications(); });
-        if (contains(m_spdifInPage) && !m_context.mixer.FindSpdifInControl(&m_spdifInPage.m_spdifControl))
-            m_spdifInPage.m_spdifControl = drvctl::MixerControlDescription::absent();
-        if (contains(m_spkCfgPage)) {
-            if (!m_context.mixer.FindOutputLineControl("Surround", &m_spkCfgPage.m_surroundControl))
-                m_spkCfgPage.m_surroundControl = drvctl::MixerControlDescription::absent();
-            if (!m_context.mixer.FindOutputLineControl("Center", &m_spkCfgPage.m_centerControl))
-                m_spkCfgPage.m_centerControl = drvctl::MixerControlDescription::absent();
-        }
+        findMixerControls();
     }
 
     tellTray(windowHandle());
     return result;
+}
+
+void CTonvanePropSheet::findMixerControls()
+{
+    if (contains(m_spdifInPage) && !m_context.mixer.FindSpdifInControl(&m_spdifInPage.m_spdifControl))
+        m_spdifInPage.m_spdifControl = drvctl::MixerControlDescription::absent();
+    if (contains(m_spkCfgPage)) {
+        if (!m_context.mixer.FindOutputLineControl("Surround", &m_spkCfgPage.m_surroundControl))
+            m_spkCfgPage.m_surroundControl = drvctl::MixerControlDescription::absent();
+        if (!m_context.mixer.FindOutputLineControl("Center", &m_spkCfgPage.m_centerControl))
+            m_spkCfgPage.m_centerControl = drvctl::MixerControlDescription::absent();
+    }
+}
+
+void CTonvanePropSheet::mixerDriverBack()
+{
+    // The driver that came back may number its controls otherwise, and switches may have changed
+    // while it was away without anyone hearing of it: find the controls again and let the pages
+    // read every switch they show, as if each had just changed.
+    findMixerControls();
+    const platform::MixerHandle* handle = m_context.mixer.handle();
+    for (const drvctl::MixerControlDescription* shown :
+         {&m_spdifInPage.m_spdifControl, &m_spkCfgPage.m_surroundControl, &m_spkCfgPage.m_centerControl})
+        if (!shown->isAbsent())
+            OnMixerControlChange(handle ? handle->id() : 0, shown->control.controlId);
 }
 
 void CTonvanePropSheet::onDestroy()

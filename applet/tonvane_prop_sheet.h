@@ -3,7 +3,8 @@
 // Equalizer, the two Speaker pages for the 6-channel codec, SPDIF-In when the driver's mixer has
 // the S/PDIF input, General), keeps the driver's mixer open while its window lives with itself
 // as notification target, hands mixer changes to the pages whose windows exist, and tells the
-// tray companion its window when it opens and 0 when it closes. UI thread only.
+// tray companion its window when it opens and 0 when it closes. When the driver comes back after
+// going away, the pages read their mixer switches again. UI thread only.
 
 #include <memory>
 
@@ -41,6 +42,10 @@ protected:
 
 private:
     void mixerControlChanged(const platform::MixerControlChange& change) override;
+    void mixerDriverBack() override;
+    // The S/PDIF and speaker switches of the pages in the sheet, found in the open mixer; a
+    // switch not found is marked absent.
+    void findMixerControls();
     void tellTray(std::uint64_t window);
 
     AppletContext& m_context;

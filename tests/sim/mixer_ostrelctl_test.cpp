@@ -1,6 +1,6 @@
 // ostrelctl's mixer commands against the simulated driver: the jack and S/PDIF switches land on
 // the driver's controls, `mixer set` takes short names and item names, `watch` prints changes
-// made by another process until interrupted.
+// made by another process until interrupted, and rides out a restart of the driver's process.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +10,7 @@
 
 #include <chrono>
 
+#include "spawned_daemon.h"
 #include "transport_support.h"
 
 namespace {
@@ -27,7 +28,9 @@ struct Process {
     int out = -1;
 
     Process() = default;
-    Process(Process&& other) noexcept : pid(std::exchange(other.pid, -1)), out(std::exchange(other.out, -1)) {}
+    Process(Process&& other) noexcept : pid(std::exchange(other.pid, -1)), out(std::exchange(other.out, -1))
+    {
+    }
     Process& operator=(Process&&) = delete;
 
     ~Process()
@@ -185,6 +188,62 @@ TEST_F(MixerCommands, WithoutTheDriversMixer)
     running.server.stop();
     EXPECT_EQ(run({"spdif-monitor", "on"}).first, 2);
     EXPECT_EQ(run({"watch"}).first, 2);
+}
+
+// `watch` against a driver process that is killed and started again: it says the driver went
+// away, says when it is back, and then prints changes made on the new driver.
+TEST(MixerWatch, RidesOutARestartOfTheDriver)
+{
+    if (!fs::exists(ostrelctl()) || !fs::exists(testsupport::SpawnedDaemon::program()))
+        GTEST_SKIP() << "ostrelctl or nubrexd is not built";
+    testsupport::SpawnedDaemon driver(modeltest::machinesDir() / "default.json", stateFile());
+    ASSERT_TRUE(driver.start()) << driver.output();
+    Process watcher = start({"watch"});
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    auto first = watcher.line(deadline);
+    ASSERT_TRUE(first && first->starts_with("watching ")) << first.value_or("(nothing)");
+    ASSERT_EQ(run({"spdif-monitor", "on"}).first, 0);
+    EXPECT_EQ(watcher.line(deadline), "control " + std::to_string(kSpdif) + " = 1");
+
+    ASSERT_TRUE(driver.kill(SIGKILL));
+    EXPECT_EQ(watcher.line(deadline),
+              "ostrelctl: the driver went away; waiting up to 60 s for it to come back");
+    // The killed driver may not have saved its last change: the new one starts on fresh hardware.
+    driver.setStateFile(testsupport::sandbox().root / "fresh-state.json");
+    ASSERT_TRUE(driver.start()) << driver.output();
+    EXPECT_EQ(watcher.line(deadline),
+              "ostrelctl: the driver is back; watching again (changes made meanwhile are not shown)");
+
+    ASSERT_EQ(run({"spdif-monitor", "on"}).first, 0);
+    EXPECT_EQ(watcher.line(deadline), "control " + std::to_string(kSpdif) + " = 1");
+    ASSERT_EQ(run({"jack", "mic", "output"}).first, 0);
+    EXPECT_EQ(watcher.line(deadline), "control " + std::to_string(kCenter) + " = 1");
+    ::kill(watcher.pid, SIGINT);
+    EXPECT_EQ(watcher.wait(), 0);
+}
+
+TEST(MixerWatch, EndsWithNoDriverWhenTheDriverStaysAwayLongerThanTheWait)
+{
+    if (!fs::exists(ostrelctl()) || !fs::exists(testsupport::SpawnedDaemon::program()))
+        GTEST_SKIP() << "ostrelctl or nubrexd is not built";
+    testsupport::SpawnedDaemon driver(modeltest::machinesDir() / "default.json", stateFile());
+    ASSERT_TRUE(driver.start()) << driver.output();
+    Process watcher = start({"watch", "--wait", "0"});
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    auto first = watcher.line(deadline);
+    ASSERT_TRUE(first && first->starts_with("watching ")) << first.value_or("(nothing)");
+
+    ASSERT_TRUE(driver.kill(SIGTERM));
+    EXPECT_EQ(watcher.line(deadline),
+              "ostrelctl: the driver went away; waiting up to 0 s for it to come back");
+    EXPECT_EQ(watcher.line(deadline), "ostrelctl: the driver did not come back within 0 s");
+    EXPECT_EQ(watcher.wait(), 2);
+
+    for (const std::vector<std::string>& refused : {std::vector<std::string>{"watch", "--wait"},
+                                                    {"watch", "--wait", "soon"},
+                                                    {"watch", "--wait", "-1"},
+                                                    {"watch", "10"}})
+        EXPECT_EQ(run(refused).first, 1) << refused.back();
 }
 
 } // namespace

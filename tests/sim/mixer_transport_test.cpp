@@ -1,6 +1,7 @@
 // The mixer through the platform client and the driver server: which devices count as mixers,
 // requests and replies, control-change events to every subscribed handle, clients that go away
-// or stop reading, the driver going away, saved values, and frames a good client never sends.
+// or stop reading, the driver going away and coming back, saved values, and frames a good client
+// never sends.
 
 #include <poll.h>
 
@@ -27,7 +28,11 @@ struct Recorder final : platform::MixerNotificationSink {
     {
         changes.push_back(change);
     }
+    void mixerDriverLost() override { ++lost; }
+    void mixerDriverBack() override { ++back; }
     std::vector<platform::MixerControlChange> changes;
+    int lost = 0;
+    int back = 0;
 };
 
 // Waits (poll with a deadline, no sleeping) until `fd` is readable.
@@ -244,6 +249,68 @@ TEST(MixerDevices, TheDriverGoingAway)
     EXPECT_EQ(handle->notificationFd(), fd) << "the number a watcher holds stays valid";
     EXPECT_FALSE(readable(fd, 0));
     EXPECT_EQ(mixers->deviceCount(), 0u);
+}
+
+TEST(MixerDevices, HandlesFollowTheDriverWhenItComesBack)
+{
+    RunningServer running;
+    auto mixers = clientMixers();
+    Recorder sink;
+    auto watcher = open(*mixers, &sink);
+    auto plain = open(*mixers);
+    ASSERT_TRUE(watcher && plain);
+    const std::uint32_t surround = surroundOf(*plain);
+    const int fd = watcher->notificationFd();
+    const std::uint32_t firstId = watcher->id();
+
+    ASSERT_TRUE(running.server.control({{"op", "unpublish"}})["ok"]);
+    ASSERT_TRUE(readable(fd));
+    watcher->dispatchNotifications();
+    EXPECT_EQ(sink.lost, 1);
+    EXPECT_EQ(sink.back, 0);
+    EXPECT_FALSE(readable(fd, 0)) << "nothing to wake for while the driver is away";
+    EXPECT_EQ(watcher->values(surround, 1, 0).result, MixerResult::NoDriver);
+    EXPECT_EQ(plain->values(surround, 1, 0).result, MixerResult::NoDriver);
+
+    ASSERT_TRUE(running.server.control({{"op", "republish"}})["ok"]);
+    ASSERT_TRUE(readable(fd)) << "the driver's return wakes the watcher";
+    while (sink.back == 0 && readable(fd))
+        watcher->dispatchNotifications();
+    EXPECT_EQ(sink.back, 1);
+    EXPECT_EQ(sink.lost, 1);
+    EXPECT_EQ(watcher->notificationFd(), fd) << "the number a watcher holds stays valid";
+    EXPECT_NE(watcher->id(), firstId) << "the driver opened the mixer anew";
+
+    // Both handles speak to the driver again, and changes reach the watcher with its new id.
+    const std::uint32_t on[] = {1};
+    ASSERT_EQ(plain->setValues(surround, 1, 0, on), MixerResult::Success);
+    EXPECT_EQ(watcher->values(surround, 1, 0).value, std::vector<std::uint32_t>{1});
+    collect(*watcher, sink, 1);
+    ASSERT_EQ(sink.changes.size(), 1u);
+    EXPECT_EQ(sink.changes[0].handle, watcher->id());
+    EXPECT_EQ(sink.changes[0].controlId, surround);
+}
+
+TEST(MixerDevices, AnotherMixerInTheDriversPlaceIsNotTakenForIt)
+{
+    auto running = std::make_unique<RunningServer>();
+    auto mixers = clientMixers();
+    Recorder sink;
+    auto watcher = open(*mixers, &sink);
+    auto plain = open(*mixers);
+    ASSERT_TRUE(watcher && plain);
+    const int fd = watcher->notificationFd();
+
+    running.reset();
+    RunningServer other("mixer-no-match"); // its first mixer, at the same socket, has another name
+    while (sink.lost == 0 && readable(fd))
+        watcher->dispatchNotifications();
+    EXPECT_EQ(sink.lost, 1);
+    while (readable(fd, 0))
+        watcher->dispatchNotifications();
+    EXPECT_EQ(sink.back, 0);
+    EXPECT_EQ(watcher->lineByDestination(0).result, MixerResult::NoDriver);
+    EXPECT_EQ(plain->lineByDestination(0).result, MixerResult::NoDriver);
 }
 
 TEST(MixerState, ValuesSurviveARestartAndStayApartFromTheSpeakerMask)

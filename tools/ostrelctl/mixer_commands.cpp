@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <ostream>
 
 #include "drvctl/driver_mixer.h"
@@ -238,9 +239,15 @@ int setSwitch(Session& s, std::string_view what, std::string lineName, bool spdi
     return kExitSuccess;
 }
 
+// How long `watch` waits for a driver that went away to come back, unless told otherwise.
+constexpr int kDefaultWaitSeconds = 60;
+
 struct Printer final : platform::MixerNotificationSink {
     Session* session = nullptr;
     platform::MixerHandle* handle = nullptr;
+    int waitSeconds = kDefaultWaitSeconds;
+    // While the driver is away: when to give up on it.
+    std::optional<std::chrono::steady_clock::time_point> giveUpAt;
 
     void mixerControlChanged(const platform::MixerControlChange& change) override
     {
@@ -250,9 +257,34 @@ struct Printer final : platform::MixerNotificationSink {
             session->out << " = " << values.value[0];
         session->out << std::endl;
     }
+
+    void mixerDriverLost() override
+    {
+        giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+        session->err << "ostrelctl: the driver went away; waiting up to " << waitSeconds
+                     << " s for it to come back" << std::endl;
+    }
+
+    void mixerDriverBack() override
+    {
+        giveUpAt.reset();
+        // Changes made while it was away were never announced.
+        session->err << "ostrelctl: the driver is back; watching again (changes made meanwhile are not shown)"
+                     << std::endl;
+    }
+
+    // The poll timeout: none while the driver is there, what is left of the wait while it is away.
+    int pollTimeout() const
+    {
+        if (!giveUpAt)
+            return -1;
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(*giveUpAt - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
 };
 
-int watch(Session& s)
+int watch(Session& s, int waitSeconds)
 {
     sigset_t interrupt;
     sigemptyset(&interrupt);
@@ -262,6 +294,7 @@ int watch(Session& s)
     const int signals = ::signalfd(-1, &interrupt, SFD_CLOEXEC);
     Printer printer;
     printer.session = &s;
+    printer.waitSeconds = waitSeconds;
     OpenMixer m;
     if (signals < 0 || !m.mixer.OpenDriverMixer(&printer)) {
         if (signals >= 0)
@@ -270,9 +303,15 @@ int watch(Session& s)
     }
     printer.handle = m.mixer.handle();
     s.out << "watching " << m.mixers->capabilities(m.mixer.mixerId()).value.productName << std::endl;
+    int result = kExitSuccess;
     for (;;) {
+        if (printer.giveUpAt && printer.pollTimeout() == 0) {
+            s.err << "ostrelctl: the driver did not come back within " << waitSeconds << " s" << std::endl;
+            result = kExitNoDriver;
+            break;
+        }
         pollfd fds[] = {{signals, POLLIN, 0}, {m.mixer.notificationFd(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        if (::poll(fds, 2, printer.pollTimeout()) < 0 && errno != EINTR)
             break;
         if (fds[0].revents)
             break;
@@ -280,7 +319,17 @@ int watch(Session& s)
             m.mixer.dispatchNotifications();
     }
     ::close(signals);
-    return kExitSuccess;
+    return result;
+}
+
+Parsed parseWatch(Args args)
+{
+    if (args.empty())
+        return ready([](Session& s) { return watch(s, kDefaultWaitSeconds); });
+    auto seconds = args.size() == 2 && args[0] == "--wait" ? number(args[1]) : std::nullopt;
+    if (!seconds || *seconds > 24 * 3600)
+        return fail("usage: watch [--wait SECONDS]");
+    return ready([wait = static_cast<int>(*seconds)](Session& s) { return watch(s, wait); });
 }
 
 Parsed parseMixer(Args args)
@@ -333,8 +382,9 @@ const Command kMixerCommands[] = {
     {"spdif-monitor", "on|off", "switch the monitoring of the S/PDIF input", parseSpdifMonitor},
     {"jack", "line-in|mic input|output", "use the line-in or microphone socket as input or as speaker output",
      parseJack},
-    {"watch", "", "print mixer control changes as they happen, until interrupted",
-     [](Args args) { return args.empty() ? ready(watch) : fail("usage: watch"); }},
+    {"watch", "[--wait SECONDS]",
+     "print mixer changes until interrupted; wait up to SECONDS (60) for a driver that went away",
+     parseWatch},
 };
 
 } // namespace

@@ -13,6 +13,13 @@
 // dispatchNotifications() delivers them to the sink on the calling thread. An event loop watches
 // the descriptor (for example with a QSocketNotifier) and calls dispatch; no thread is started.
 //
+// The driver going away and coming back: when the driver's process ends, requests fail with
+// NoDriver and the sink hears mixerDriverLost() from the next dispatch. The handle then waits
+// for a driver to publish the same mixer again (its descriptor wakes when devices are
+// published); the dispatch after that reconnects, the handle gets a new id() and the sink hears
+// mixerDriverBack(). Changes made while the driver was away are not announced. A handle without
+// a sink tries to reach the driver again on its next request.
+//
 // Every call blocks the calling thread for one request to the driver (microseconds locally; a
 // driver that stops answering is given up after a few seconds). One thread per handle. Nothing
 // throws; every outcome is a MixerResult.
@@ -149,6 +156,11 @@ public:
     virtual ~MixerNotificationSink() = default;
     // Called from MixerHandle::dispatchNotifications(), on its caller's thread.
     virtual void mixerControlChanged(const MixerControlChange& change) = 0;
+    // The driver went away: requests fail until mixerDriverBack().
+    virtual void mixerDriverLost() {}
+    // A driver publishing the same mixer is back and the handle speaks to it: what was read
+    // before may have changed meanwhile.
+    virtual void mixerDriverBack() {}
 };
 
 // An open mixer device; destroying it closes it.
@@ -183,11 +195,11 @@ public:
     listTexts(std::uint32_t controlId, std::uint32_t channels, std::uint32_t items) = 0;
 
     // Readable when notifications are waiting; -1 when the handle has no sink. The descriptor
-    // stays the same number for the life of the handle (after the driver goes away it simply
-    // never becomes readable again).
+    // stays the same number for the life of the handle (while the driver is away it becomes
+    // readable when devices are published, and the dispatch then tries to reconnect).
     virtual int notificationFd() const = 0;
-    // Delivers every notification that has arrived to the sink, without blocking. Returns how
-    // many were delivered.
+    // Delivers every notification that has arrived to the sink, without blocking (reconnecting
+    // blocks for a few requests). Returns how many control changes were delivered.
     virtual std::size_t dispatchNotifications() = 0;
 };
 

@@ -2,23 +2,25 @@
 // (platform/device_node.h). A published device has a mixer when its driver answers the mixer
 // capabilities request on the device's socket; mixer device ids follow publication order.
 // An open handle keeps one connection for its requests and, with a sink, a second one on which
-// the driver pushes event frames (platform/mixer_protocol.h).
+// the driver pushes event frames (platform/mixer_protocol.h). When the driver goes away a handle
+// follows it to the driver that publishes the same mixer (same socket, same product name) next:
+// a handle with a sink as soon as the publication watch wakes it, one without on its next request.
 
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "platform/device_node.h"
-#include "platform/device_protocol.h"
 #include "platform/mixer.h"
 #include "platform/mixer_protocol.h"
+#include "mixer_connection.h"
+#include "publication_watch.h"
 
 namespace platform {
 namespace {
@@ -26,102 +28,12 @@ namespace {
 namespace fs = std::filesystem;
 namespace mw = mixer_wire;
 
-// A healthy driver answers in microseconds; a stuck one must not hang the caller for ever.
-constexpr int kSocketTimeoutSeconds = 5;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
-Fd connectSocket(const fs::path& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string& text = path.native();
-    if (text.size() >= sizeof(address.sun_path))
-        return Fd();
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd)
-        return fd;
-    timeval timeout{kSocketTimeoutSeconds, 0};
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    int rc;
-    do
-        rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    while (rc != 0 && errno == EINTR);
-    return rc == 0 ? std::move(fd) : Fd();
-}
-
-bool sendAll(int fd, std::span<const std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-bool receiveAll(int fd, std::span<std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::recv(fd, bytes.data(), bytes.size(), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// One mixer request and its reply. `broken` says the connection can no longer be used.
-MixerOutcome<std::vector<std::uint8_t>> exchange(int fd, mw::Kind kind, std::span<const std::uint8_t> input,
-                                                 std::uint32_t capacity, bool& broken)
-{
-    broken = false;
-    std::vector<std::uint8_t> buffer(capacity);
-    auto request = wire::encodeRequest(static_cast<wire::Kind>(kind), 0, input, buffer);
-    if (request.empty())
-        return {MixerResult::InvalidParam, {}};
-    std::array<std::uint8_t, wire::kReplyHeaderSize> head{};
-    wire::ReplyHeader reply;
-    if (!sendAll(fd, request) || !receiveAll(fd, head) || !wire::decodeReplyHeader(head, capacity, reply) ||
-        !receiveAll(fd, std::span(buffer).first(reply.returned))) {
-        broken = true;
-        return {MixerResult::NoDriver, {}};
-    }
-    buffer.resize(reply.returned);
-    auto result = static_cast<MixerResult>(reply.status);
-    return {result, result == MixerResult::Success ? std::move(buffer) : std::vector<std::uint8_t>{}};
-}
+using mixer_link::askCaps;
+using mixer_link::connectSocket;
+using mixer_link::exchange;
+using mixer_link::Fd;
+using mixer_link::Opened;
+using mixer_link::openOn;
 
 struct FoundMixer {
     fs::path socket;
@@ -130,10 +42,11 @@ struct FoundMixer {
 
 class RuntimeDirHandle final : public MixerHandle {
 public:
-    RuntimeDirHandle(Fd requests, std::uint32_t id, std::uint32_t deviceId, Fd events,
+    RuntimeDirHandle(fs::path socket, std::string productName, std::uint32_t deviceId, Opened opened,
                      MixerNotificationSink* sink)
-        : requests_(std::move(requests)), events_(std::move(events)), id_(id), deviceId_(deviceId),
-          sink_(sink)
+        : socket_(std::move(socket)), productName_(std::move(productName)),
+          requests_(std::move(opened.requests)), events_(std::move(opened.events)), id_(opened.id),
+          deviceId_(deviceId), sink_(sink)
     {
     }
 
@@ -202,9 +115,15 @@ public:
 
     std::size_t dispatchNotifications() override
     {
-        if (!sink_ || !events_)
+        if (!sink_ || !events_ || quietWriter_)
+            return 0; // no sink, or silenced for good
+        if (waiting_) {
+            drainPublicationWatch(events_.get(), runtimeDir());
+            if (reconnect())
+                sink_->mixerDriverBack();
             return 0;
-        receiveEvents();
+        }
+        const bool ended = !receiveEvents();
         std::vector<MixerControlChange> changes;
         std::size_t whole = pending_.size() / mw::kEventSize * mw::kEventSize;
         for (std::size_t at = 0; at < whole; at += mw::kEventSize)
@@ -216,10 +135,12 @@ public:
         std::size_t delivered = 0;
         for (const auto& change : changes) {
             if (!*alive)
-                break;
+                return delivered;
             sink_->mixerControlChanged(change);
             ++delivered;
         }
+        if (ended && *alive)
+            driverLost();
         return delivered;
     }
 
@@ -227,7 +148,8 @@ private:
     MixerOutcome<std::vector<std::uint8_t>> request(mw::Kind kind, std::span<const std::uint8_t> input,
                                                     std::uint32_t capacity)
     {
-        if (!requests_)
+        // A handle with a sink reconnects when its watch wakes it, so that its sink hears of it.
+        if (!requests_ && (sink_ || !reconnect()))
             return {MixerResult::NoDriver, {}};
         bool broken = false;
         auto reply = exchange(requests_.get(), kind, input, capacity, broken);
@@ -279,7 +201,8 @@ private:
                                   mw::kMaxLineSize, mw::readLine);
     }
 
-    void receiveEvents()
+    // Moves what has arrived into pending_; false when the driver ended the connection.
+    bool receiveEvents()
     {
         std::uint8_t chunk[64 * mw::kEventSize];
         for (;;) {
@@ -290,16 +213,59 @@ private:
             }
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return;
-            silenceEvents(); // the driver went away
-            return;
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         }
     }
 
-    // An ended connection stays readable for ever, which would make an event loop spin. Put a
-    // descriptor that never becomes readable in its place, under the same number, so a watcher
-    // set up on that number stays valid.
+    fs::path runtimeDir() const { return socket_.parent_path().parent_path(); }
+
+    // The driver went away. An ended connection stays readable for ever, which would make an
+    // event loop spin: the publication watch takes its place under the same number, so a watcher
+    // set up on that number stays valid and wakes when a driver publishes devices again. The
+    // driver may already be back by now; the watch is in place before that is tried, so a
+    // return in between still wakes it.
+    void driverLost()
+    {
+        requests_.reset();
+        pending_.clear();
+        const int watch = openPublicationWatch(runtimeDir());
+        if (watch >= 0) {
+            ::dup2(watch, events_.get());
+            ::close(watch);
+            waiting_ = true;
+        } else {
+            silenceEvents();
+        }
+        auto alive = alive_;
+        sink_->mixerDriverLost();
+        if (*alive && waiting_ && reconnect())
+            sink_->mixerDriverBack();
+    }
+
+    // Opens the mixer again on the driver now publishing the socket, if it is the same mixer.
+    // The event connection takes the notification descriptor's number; the handle gets the id
+    // the new driver gave it.
+    bool reconnect()
+    {
+        Fd probe = connectSocket(socket_);
+        auto caps = probe ? askCaps(probe.get()) : std::nullopt;
+        if (!caps || caps->productName != productName_)
+            return false;
+        Opened opened = openOn(socket_, sink_ != nullptr);
+        if (opened.result != MixerResult::Success)
+            return false;
+        if (sink_) {
+            if (::dup2(opened.events.get(), events_.get()) < 0)
+                return false;
+            waiting_ = false;
+            pending_.clear();
+        }
+        requests_ = std::move(opened.requests);
+        id_ = opened.id;
+        return true;
+    }
+
+    // No watch to be had: a descriptor that never becomes readable, under the same number.
     void silenceEvents()
     {
         int quiet[2];
@@ -312,9 +278,12 @@ private:
         quietWriter_ = Fd(quiet[1]);
     }
 
+    fs::path socket_;
+    std::string productName_;
     Fd requests_;
     Fd events_;
     Fd quietWriter_;
+    bool waiting_ = false; // the publication watch stands under the events number
     std::uint32_t id_;
     std::uint32_t deviceId_;
     MixerNotificationSink* sink_;
@@ -349,29 +318,12 @@ public:
         auto mixers = findMixers();
         if (deviceId >= mixers.size())
             return {MixerResult::BadDeviceId, nullptr};
-        const fs::path& socket = mixers[deviceId].socket;
-        Fd requests = connectSocket(socket);
-        if (!requests)
-            return {MixerResult::NoDriver, nullptr};
-        bool broken = false;
-        auto opened = exchange(requests.get(), mw::Kind::Open, {}, 4, broken);
-        mw::Reader reader(opened.value);
-        auto handle = reader.u32();
-        if (!opened || !handle)
-            return {opened ? MixerResult::Error : opened.result, nullptr};
-        Fd events;
-        if (sink) {
-            events = connectSocket(socket);
-            mw::Writer w;
-            w.u32(*handle);
-            auto subscribed = events ? exchange(events.get(), mw::Kind::Subscribe, w.bytes, 0, broken)
-                                     : MixerOutcome<std::vector<std::uint8_t>>{MixerResult::NoDriver, {}};
-            if (!subscribed)
-                return {subscribed.result, nullptr};
-            ::fcntl(events.get(), F_SETFL, ::fcntl(events.get(), F_GETFL) | O_NONBLOCK);
-        }
-        return {MixerResult::Success, std::make_unique<RuntimeDirHandle>(std::move(requests), *handle,
-                                                                         deviceId, std::move(events), sink)};
+        Opened opened = openOn(mixers[deviceId].socket, sink != nullptr);
+        if (opened.result != MixerResult::Success)
+            return {opened.result, nullptr};
+        return {MixerResult::Success,
+                std::make_unique<RuntimeDirHandle>(mixers[deviceId].socket, mixers[deviceId].caps.productName,
+                                                   deviceId, std::move(opened), sink)};
     }
 
 private:
@@ -393,12 +345,7 @@ private:
             Fd fd = connectSocket(socket);
             if (!fd)
                 continue; // left behind by a driver that is gone
-            bool broken = false;
-            auto reply = exchange(fd.get(), mw::Kind::Caps, {}, mw::kMaxCapsSize, broken);
-            mw::Reader reader(reply.value);
-            if (!reply)
-                continue;
-            if (auto caps = mw::readCaps(reader); caps && reader.atEnd())
+            if (auto caps = askCaps(fd.get()))
                 found.push_back({socket, std::move(*caps)});
         }
         return found;

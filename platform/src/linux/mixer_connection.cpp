@@ -1,0 +1,135 @@
+#include "mixer_connection.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/device_protocol.h"
+
+namespace platform::mixer_link {
+
+namespace fs = std::filesystem;
+namespace mw = mixer_wire;
+
+namespace {
+
+// A healthy driver answers in microseconds; a stuck one must not hang the caller for ever.
+constexpr int kSocketTimeoutSeconds = 5;
+
+bool sendAll(int fd, std::span<const std::uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool receiveAll(int fd, std::span<std::uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = ::recv(fd, bytes.data(), bytes.size(), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+Fd connectSocket(const fs::path& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string& text = path.native();
+    if (text.size() >= sizeof(address.sun_path))
+        return Fd();
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd)
+        return fd;
+    timeval timeout{kSocketTimeoutSeconds, 0};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    int rc;
+    do
+        rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 ? std::move(fd) : Fd();
+}
+
+MixerOutcome<std::vector<std::uint8_t>> exchange(int fd, mw::Kind kind, std::span<const std::uint8_t> input,
+                                                 std::uint32_t capacity, bool& broken)
+{
+    broken = false;
+    std::vector<std::uint8_t> buffer(capacity);
+    auto request = wire::encodeRequest(static_cast<wire::Kind>(kind), 0, input, buffer);
+    if (request.empty())
+        return {MixerResult::InvalidParam, {}};
+    std::array<std::uint8_t, wire::kReplyHeaderSize> head{};
+    wire::ReplyHeader reply;
+    if (!sendAll(fd, request) || !receiveAll(fd, head) || !wire::decodeReplyHeader(head, capacity, reply) ||
+        !receiveAll(fd, std::span(buffer).first(reply.returned))) {
+        broken = true;
+        return {MixerResult::NoDriver, {}};
+    }
+    buffer.resize(reply.returned);
+    auto result = static_cast<MixerResult>(reply.status);
+    return {result, result == MixerResult::Success ? std::move(buffer) : std::vector<std::uint8_t>{}};
+}
+
+std::optional<MixerCaps> askCaps(int fd)
+{
+    bool broken = false;
+    auto reply = exchange(fd, mw::Kind::Caps, {}, mw::kMaxCapsSize, broken);
+    if (!reply)
+        return std::nullopt;
+    mw::Reader reader(reply.value);
+    auto caps = mw::readCaps(reader);
+    return caps && reader.atEnd() ? caps : std::nullopt;
+}
+
+Opened openOn(const fs::path& socket, bool subscribe)
+{
+    Opened o;
+    o.requests = connectSocket(socket);
+    if (!o.requests)
+        return o;
+    bool broken = false;
+    auto opened = exchange(o.requests.get(), mw::Kind::Open, {}, 4, broken);
+    mw::Reader reader(opened.value);
+    auto handle = reader.u32();
+    if (!opened || !handle) {
+        o.result = opened ? MixerResult::Error : opened.result;
+        return o;
+    }
+    o.id = *handle;
+    if (subscribe) {
+        o.events = connectSocket(socket);
+        mw::Writer w;
+        w.u32(o.id);
+        auto subscribed = o.events ? exchange(o.events.get(), mw::Kind::Subscribe, w.bytes, 0, broken)
+                                   : MixerOutcome<std::vector<std::uint8_t>>{MixerResult::NoDriver, {}};
+        if (!subscribed) {
+            o.result = subscribed.result;
+            return o;
+        }
+        ::fcntl(o.events.get(), F_SETFL, ::fcntl(o.events.get(), F_GETFL) | O_NONBLOCK);
+    }
+    o.result = MixerResult::Success;
+    return o;
+}
+
+} // namespace platform::mixer_link
