@@ -345,49 +345,51 @@ TEST(OstrelctlExitTest, ADriverWithoutRoomIsBusyNotMissing)
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.err, "ostrelctl: the driver is busy with too many clients; try again later\n");
     EXPECT_EQ(r.out, "");
-    // A setting the driver took but could not save is reported, with the driver's reason; once a
-    // save succeeds again nothing is reported.
-    TEST(OstrelctlExitTest, ASettingTheDriverCouldNotSaveExitsFour)
-    {
-        const auto state = testsupport::sandbox().root / "nubrex-state.json";
-        std::filesystem::create_directories(state / "in-the-way");
-        sim::LoadError error;
-        auto machine =
-            sim::loadMachine(std::filesystem::path(OSTREL_SOURCE_DIR) / "sim/machines/default.json", error);
-        ASSERT_TRUE(machine) << error.message();
-        sim::ServerOptions options;
-        options.stateFile = state;
-        options.report = [](std::string_view) {};
-        sim::DriverServer driver(std::move(*machine), testsupport::sandbox().runtime, options);
-        ASSERT_TRUE(driver.start()) << driver.error();
+}
 
-        const Result unsaved = run({"key", "2"});
-        EXPECT_EQ(unsaved.exitCode, 4);
-        EXPECT_NE(unsaved.err.find("ostrelctl: the driver could not save its settings"), std::string::npos)
-            << unsaved.err;
-        EXPECT_NE(unsaved.err.find(state.string()), std::string::npos) << unsaved.err;
-        EXPECT_EQ(run({"status"}).exitCode, 4) << "the settings shown will not survive a restart";
+// A setting the driver took but could not save is reported, with the driver's reason; once a
+// save succeeds again nothing is reported.
+TEST(OstrelctlExitTest, ASettingTheDriverCouldNotSaveExitsFour)
+{
+    const auto state = testsupport::sandbox().root / "nubrex-state.json";
+    std::filesystem::create_directories(state / "in-the-way");
+    sim::LoadError error;
+    auto machine =
+        sim::loadMachine(std::filesystem::path(OSTREL_SOURCE_DIR) / "sim/machines/default.json", error);
+    ASSERT_TRUE(machine) << error.message();
+    sim::ServerOptions options;
+    options.stateFile = state;
+    options.report = [](std::string_view) {};
+    sim::DriverServer driver(std::move(*machine), testsupport::sandbox().runtime, options);
+    ASSERT_TRUE(driver.start()) << driver.error();
 
-        std::filesystem::remove_all(state);
-        const Result saved = run({"key", "3"});
-        EXPECT_EQ(saved.exitCode, 0) << saved.err;
-        EXPECT_EQ(saved.err, "");
-    }
+    const Result unsaved = run({"key", "2"});
+    EXPECT_EQ(unsaved.exitCode, 4);
+    EXPECT_NE(unsaved.err.find("ostrelctl: the driver could not save its settings"), std::string::npos)
+        << unsaved.err;
+    EXPECT_NE(unsaved.err.find(state.string()), std::string::npos) << unsaved.err;
+    EXPECT_EQ(run({"status"}).exitCode, 4) << "the settings shown will not survive a restart";
 
-    TEST(OstrelctlExitTest, ListHelpAndVersionNeedNoDriver)
-    {
-        const Result list = run({"env", "--list"});
-        EXPECT_EQ(list.exitCode, 0);
-        EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 26);
-        EXPECT_NE(list.out.find(" 7  Concert Hall\n"), std::string::npos) << list.out;
-        EXPECT_NE(list.out.find("25  Psychotic\n"), std::string::npos);
+    std::filesystem::remove_all(state);
+    const Result saved = run({"key", "3"});
+    EXPECT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_EQ(saved.err, "");
+}
 
-        const Result help = run({"--help"});
-        EXPECT_EQ(help.exitCode, 0);
-        EXPECT_EQ(help.out.rfind("Usage: ostrelctl", 0), 0u);
-        const Result version = run({"--version"});
-        EXPECT_EQ(version.exitCode, 0);
-        EXPECT_EQ(version.out.rfind("ostrelctl ", 0), 0u);
-    }
+TEST(OstrelctlExitTest, ListHelpAndVersionNeedNoDriver)
+{
+    const Result list = run({"env", "--list"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 26);
+    EXPECT_NE(list.out.find(" 7  Concert Hall\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("25  Psychotic\n"), std::string::npos);
+
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: ostrelctl", 0), 0u);
+    const Result version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("ostrelctl ", 0), 0u);
+}
 
 } // namespace
