@@ -8,6 +8,7 @@ target_include_directories(applet_wave PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(applet_wave PUBLIC platform PRIVATE ${CMAKE_DL_LIBS})
 
 add_executable(mkwav ${CMAKE_CURRENT_LIST_DIR}/res/tools/mkwav.cpp)
+target_link_libraries(mkwav PRIVATE platform)
 set(OSTREL_TEST_SOUND ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/zelmora.wav)
 add_custom_command(OUTPUT ${OSTREL_TEST_SOUND}
   COMMAND mkwav ${OSTREL_TEST_SOUND}

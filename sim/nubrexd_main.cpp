@@ -9,14 +9,17 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/pe_writer.h"
+#include "platform/safe_file.h"
 #include "platform/system.h"
 #include "sim/driver_server.h"
+#include "sim/log_file.h"
 #include "sim/machine.h"
 
 namespace {
@@ -25,6 +28,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kVersion = "1.0.0";
 constexpr const char* kPidFile = "nubrexd.pid";
+constexpr const char* kLogFile = "nubrexd.log";
 // The version the control panel shows for the driver file we install.
 constexpr platform::FileVersion kDriverFileVersion{0x0005000A, 0x00000E10}; // 5.10.0.3600
 
@@ -44,7 +48,8 @@ constexpr std::string_view kUsage =
     "  --idle-timeout-ms N close a connection that stays silent for N milliseconds (default 5000;\n"
     "                      connections holding a mixer open are kept)\n"
     "  --daemon            detach; returns once the devices are published and writes\n"
-    "                      nubrexd.pid in the runtime directory\n"
+    "                      nubrexd.pid in the runtime directory; warnings then go to\n"
+    "                      nubrexd.log there (kept to 1 MiB, the older part in nubrexd.log.1)\n"
     "  --help, --version\n";
 
 struct Options {
@@ -191,24 +196,16 @@ void silenceOutput()
 
 bool writePidFile(const fs::path& file)
 {
-    fs::path temp = file;
-    temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    std::string text = std::to_string(::getpid()) + "\n";
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::close(fd) == 0 && ok;
-    return ok && ::rename(temp.c_str(), file.c_str()) == 0;
+    return !platform::replaceFile(file, std::to_string(::getpid()) + "\n", platform::kPrivateFileMode);
 }
 
 // The real driver comes with its file in the system folder, carrying its version resource.
 // Rewritten only when missing or different, and atomically, so a reader never sees half a file.
-void installDriverFile(const fs::path& file)
+void installDriverFile(const fs::path& file, const std::function<void(std::string_view)>& report)
 {
     auto image = platform::buildVersionImage(platform::driverVersionImage(kDriverFileVersion));
     if (platform::installFile(file, image) == platform::InstallResult::Failed)
-        std::cerr << "nubrexd: cannot install " << file.string() << '\n';
+        report("cannot install " + file.string());
 }
 
 } // namespace
@@ -227,9 +224,38 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Everything below the system root is this user's: a root someone else made (the /tmp
+    // fallback without HOME) or may write into is not used at all.
+    std::string rootError;
+    if (!platform::checkSystemRoot(rootError)) {
+        std::cerr << "nubrexd: " << rootError << '\n';
+        return 1;
+    }
     std::error_code ec;
     const fs::path driverFile =
         fs::absolute(platform::systemRoot() / "system32" / "drivers" / "nubrex.sys", ec);
+
+    // Detached, standard error goes nowhere: warnings (a setting that could not be saved, a bad
+    // state file) go to a log in the runtime directory instead.
+    sim::LogFile log(options->runtimeDir / kLogFile);
+    if (options->daemon) {
+        std::string logError;
+        if (!platform::ensurePrivateDir(options->runtimeDir)) {
+            std::cerr << "nubrexd: the runtime directory " << options->runtimeDir.string()
+                      << " cannot be made private (mode 0700, owned by this user, not writable by others)\n";
+            return 1;
+        }
+        if (!log.open(logError)) {
+            std::cerr << "nubrexd: " << logError << '\n';
+            return 1;
+        }
+    }
+    const std::function<void(std::string_view)> report = [&log,
+                                                          daemon = options->daemon](std::string_view text) {
+        if (daemon)
+            log.write(text);
+        std::cerr << "nubrexd: " << text << '\n';
+    };
 
     int ready = -1;
     if (options->daemon)
@@ -248,17 +274,22 @@ int main(int argc, char** argv)
     serverOptions.requestLogFile = options->requestLog;
     if (options->idleTimeout)
         serverOptions.idleTimeout = *options->idleTimeout;
+    serverOptions.report = report;
     sim::DriverServer server(std::move(*machine), options->runtimeDir, serverOptions);
     if (!server.start()) {
-        std::cerr << "nubrexd: " << server.error() << '\n';
+        report(server.error());
         return 1;
     }
-    installDriverFile(driverFile);
-
+    // We hold the runtime directory's lock now: temporaries beside our files were left by a
+    // server that was killed while writing.
     fs::path pidFile = options->runtimeDir / kPidFile;
+    for (const fs::path& file : {driverFile, pidFile})
+        platform::removeStaleTemporaries(file);
+    installDriverFile(driverFile, report);
+
     if (options->daemon) {
         if (!writePidFile(pidFile)) {
-            std::cerr << "nubrexd: cannot write " << pidFile.string() << '\n';
+            report("cannot write " + pidFile.string());
             server.stop();
             return 1;
         }

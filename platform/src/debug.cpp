@@ -1,8 +1,13 @@
 #include "platform/debug.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "platform/safe_file.h"
 
 namespace platform::debug {
 namespace {
@@ -20,10 +25,21 @@ public:
             std::fwrite(text.data(), 1, text.size(), stderr);
             return;
         }
-        if (std::FILE* file = std::fopen(target, "a")) {
-            std::fwrite(text.data(), 1, text.size(), file);
-            std::fclose(file);
+        // A link at the name is refused: whoever set the variable meant a file, and a link
+        // planted in a shared folder must not redirect the output onto another file.
+        std::error_code error;
+        const int fd = openForAppend(target, kPrivateFileMode, error);
+        if (fd < 0)
+            return;
+        while (!text.empty()) {
+            const ssize_t n = ::write(fd, text.data(), text.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            text.remove_prefix(static_cast<std::size_t>(n));
         }
+        ::close(fd);
     }
 };
 

@@ -1,11 +1,9 @@
 #include "platform/pe_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 #include <string_view>
+
+#include "platform/safe_file.h"
 
 namespace platform {
 namespace {
@@ -291,7 +289,9 @@ std::vector<std::byte> buildVersionImage(const VersionImage& image)
 InstallResult installFile(const std::filesystem::path& file, const std::vector<std::byte>& bytes)
 {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == bytes.size()) {
+    // A link at the file's name is not ours to keep: it is replaced, never read through.
+    const auto status = std::filesystem::symlink_status(file, ec);
+    if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(file, ec) == bytes.size()) {
         std::ifstream in(file, std::ios::binary);
         std::vector<std::byte> current(bytes.size());
         in.read(reinterpret_cast<char*>(current.data()), static_cast<std::streamsize>(current.size()));
@@ -299,25 +299,8 @@ InstallResult installFile(const std::filesystem::path& file, const std::vector<s
             return InstallResult::Unchanged;
     }
     std::filesystem::create_directories(file.parent_path(), ec);
-    std::filesystem::path temp = file;
-    temp += ".tmp-" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (replaceFile(file, bytes, kSharedFileMode))
         return InstallResult::Failed;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return InstallResult::Failed;
-    }
     return InstallResult::Written;
 }
 

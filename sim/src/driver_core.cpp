@@ -4,6 +4,7 @@
 
 #include "platform/device_node.h"
 #include "platform/devices.h"
+#include "platform/safe_file.h"
 #include "state_file.h"
 
 namespace sim {
@@ -13,6 +14,8 @@ namespace wire = platform::wire;
 
 // A state file is a few KiB; anything far larger is not one of ours.
 constexpr std::size_t kMaxStateFileSize = 1024 * 1024;
+// A state file that is refused is kept under its name with this added.
+constexpr const char* kSetAsideSuffix = ".corrupt";
 
 std::vector<std::uint8_t> statusOnly(std::uint32_t status)
 {
@@ -51,11 +54,14 @@ void DriverCore::loadState()
 {
     if (options_.stateFile.empty())
         return;
+    // We hold the runtime directory's lock: a temporary of the state file can only be what a
+    // killed server left behind.
+    platform::removeStaleTemporaries(options_.stateFile);
     std::string error;
     auto text = readWholeFile(options_.stateFile, kMaxStateFileSize, error);
     if (!text) {
         if (!error.empty())
-            report(error + "; starting from the machine description");
+            setStateFileAside(error + "; starting from the machine description");
         return;
     }
     auto state = nlohmann::json::parse(*text, nullptr, false);
@@ -75,11 +81,38 @@ void DriverCore::loadState()
     }
     // Mixer values are restored only with the rest of the state they were saved with.
     if (loaded && !mixer_.empty() && !mixers.is_null() && !mixer_.loadState(mixers))
-        report("ignoring the mixer values in " + options_.stateFile.string() +
-               ": they do not fit this machine's mixers");
+        setStateFileAside("ignoring the mixer values in " + options_.stateFile.string() +
+                          ": they do not fit this machine's mixers");
     if (!loaded)
-        report("ignoring the state file " + options_.stateFile.string() +
-               ": it is not a saved state of this machine; starting from the machine description");
+        setStateFileAside("ignoring the state file " + options_.stateFile.string() +
+                          ": it is not a saved state of this machine; starting from the machine description");
+}
+
+void DriverCore::setStateFileAside(const std::string& why)
+{
+    // The next save would overwrite the file; a copy under another name keeps what it held for
+    // whoever wants to look at it or repair it.
+    const std::string aside = options_.stateFile.string() + kSetAsideSuffix;
+    std::error_code ec;
+    const auto type = std::filesystem::symlink_status(options_.stateFile, ec).type();
+    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::symlink) {
+        report(why + " (left in place: it is not a file)");
+        return;
+    }
+    if (auto error = platform::setAside(options_.stateFile, kSetAsideSuffix))
+        report(why + " (it could not be set aside as " + aside + ": " + error.message() + ")");
+    else
+        report(why + " (set aside as " + aside + ")");
+}
+
+nlohmann::json DriverCore::saveStatus()
+{
+    if (!stateWriter_)
+        return {{"ok", true}, {"saved", true}, {"persistent", false}}; // nothing to save, nothing failed
+    stateWriter_->flush();
+    if (auto failure = stateWriter_->lastFailure())
+        return {{"ok", true}, {"saved", false}, {"error", *failure}};
+    return {{"ok", true}, {"saved", true}};
 }
 
 std::vector<std::uint8_t> DriverCore::handleDeviceRequest(std::size_t device, std::string& reference,
@@ -198,6 +231,8 @@ std::vector<MixerChange> DriverCore::takeMixerChanges()
 
 nlohmann::json DriverCore::modelControl(const nlohmann::json& command)
 {
+    if (command.is_object() && command.value("op", nlohmann::json()) == "save-status")
+        return saveStatus();
     std::lock_guard lock(mutex_);
     nlohmann::json reply;
     try {

@@ -28,7 +28,9 @@ class DriverCore {
 public:
     DriverCore(const Machine& machine, const ServerOptions& options);
 
-    // Reads the state file into the model; a bad or mismatched file is reported and ignored.
+    // Reads the state file into the model, after removing temporaries a killed server left
+    // beside it. A bad or mismatched file is reported, renamed with ".corrupt" added (so the next
+    // save cannot overwrite it) and ignored.
     void loadState();
 
     // The reply (header + bytes) to one device request. `reference` is the connection's
@@ -45,6 +47,8 @@ public:
 
     // Model-level commands of the control channel ("mixer-..." ones go to the mixer model), and
     // "after-request" (see sim/driver_server.h).
+    // {"op":"save-status"} waits for pending saves and answers {"ok":true,"saved":bool} with
+    // "error" saying why the latest save failed.
     nlohmann::json modelControl(const nlohmann::json& command);
 
     // Returns once every state change so far is on disk.
@@ -58,6 +62,8 @@ private:
     std::uint32_t open(std::size_t device, std::string& reference, std::span<const std::uint8_t> input);
     std::vector<std::uint8_t> property(std::size_t device, const std::string& reference,
                                        const platform::wire::Request& request);
+    void setStateFileAside(const std::string& why);
+    nlohmann::json saveStatus();
     // Writes the model's state when the last call left it dirty. Called with mutex_ held.
     void persistIfDirty();
     nlohmann::json armTrigger(const nlohmann::json& command);

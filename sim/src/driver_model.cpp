@@ -103,28 +103,31 @@ std::uint32_t handleListener(Request& r)
     return kStatusSuccess;
 }
 
-// The karaoke, EAX option and AGC sets: a few 32-bit values, read and write.
-template <std::size_t N>
-std::uint32_t handleValues(Request& r, const std::array<std::int32_t DeviceState::*, N>& ids)
+// The karaoke, EAX option and AGC sets: a few 32-bit values, read and write, each within the
+// range the driver holds.
+template <std::size_t N> std::uint32_t handleValues(Request& r, const std::array<PlainSetting, N>& ids)
 {
     if (r.id >= N)
         return kStatusInvalidParameter;
     if (auto s = sizeStatus(r.value, 4))
         return s;
-    std::int32_t& slot = r.device.*ids[r.id];
+    const PlainSetting& setting = ids[r.id];
+    std::int32_t& slot = r.device.*setting.field;
     if (!r.write) {
         store32(r.value, static_cast<std::uint32_t>(slot));
         r.returned = 4;
         return kStatusSuccess;
     }
-    slot = static_cast<std::int32_t>(load32(r.value));
+    const auto value = static_cast<std::int32_t>(load32(r.value));
+    if (value < setting.low || value > setting.high)
+        return kStatusInvalidParameter;
+    slot = value;
     return kStatusSuccess;
 }
 
-constexpr std::array<std::int32_t DeviceState::*, 2> kKaraokeIds{&DeviceState::voiceCancel,
-                                                                 &DeviceState::pitchShift};
-constexpr std::array<std::int32_t DeviceState::*, 1> kEaxOptionIds{&DeviceState::eaxEnable};
-constexpr std::array<std::int32_t DeviceState::*, 1> kAgcIds{&DeviceState::agcEnable};
+constexpr std::array<PlainSetting, 2> kKaraokeIds{kVoiceCancelSetting, kPitchShiftSetting};
+constexpr std::array<PlainSetting, 1> kEaxOptionIds{kEaxEnableSetting};
+constexpr std::array<PlainSetting, 1> kAgcIds{kAgcEnableSetting};
 
 constexpr std::uint32_t kCodecVendorId = 0;
 constexpr std::uint32_t kCodecSpeakerConfig = 1;

@@ -64,6 +64,21 @@ struct DeviceState {
 
 DeviceState initialState(const DriverConfig& config);
 
+// The plain 32-bit settings and the values the driver holds for each: writes outside are refused,
+// and so is a state file that carries one.
+struct PlainSetting {
+    const char* key; // in the state file
+    std::int32_t DeviceState::*field;
+    std::int32_t low;
+    std::int32_t high;
+};
+inline constexpr PlainSetting kVoiceCancelSetting{"voiceCancel", &DeviceState::voiceCancel, 0, 1};
+inline constexpr PlainSetting kPitchShiftSetting{"pitchShift", &DeviceState::pitchShift, -4, 4};
+inline constexpr PlainSetting kEaxEnableSetting{"eaxEnable", &DeviceState::eaxEnable, 0, 1};
+inline constexpr PlainSetting kAgcEnableSetting{"agcEnable", &DeviceState::agcEnable, 0, 1};
+inline constexpr PlainSetting kPlainSettings[] = {kVoiceCancelSetting, kPitchShiftSetting, kEaxEnableSetting,
+                                                  kAgcEnableSetting};
+
 struct DriverModel::Impl {
     Machine machine;
     std::vector<DeviceState> devices;

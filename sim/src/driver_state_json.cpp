@@ -4,7 +4,8 @@
 //               "eaxEnable": 0, "agcEnable": 0, "speakerMask": 63,
 //               "equalizer": {"enableMask": 0, "gains": [10], "thirdValues": [9], "fourthValues": [9]}}]}
 // The band frequencies and the S/PDIF input are the hardware's and are not stored. Reading is
-// strict: a file that does not match this machine exactly is refused as a whole.
+// strict: a file that does not match this machine exactly, or holds a value the driver would refuse
+// in a request, is refused as a whole.
 
 #include <algorithm>
 #include <limits>
@@ -107,13 +108,15 @@ std::optional<DeviceState> deviceStateFromJson(const json& o, const DeviceDesc& 
         return std::nullopt;
     DeviceState s = current;
     auto listener = listenerFromJson(o["listener"]);
-    auto voiceCancel = int32Member(o, "voiceCancel");
-    auto pitchShift = int32Member(o, "pitchShift");
-    auto eaxEnable = int32Member(o, "eaxEnable");
-    auto agcEnable = int32Member(o, "agcEnable");
     auto speakerMask = integerIn(o["speakerMask"], 0, std::numeric_limits<std::uint32_t>::max());
-    if (!listener || !voiceCancel || !pitchShift || !eaxEnable || !agcEnable || !speakerMask)
+    if (!listener || !speakerMask)
         return std::nullopt;
+    for (const PlainSetting& setting : kPlainSettings) {
+        auto value = integerIn(o[setting.key], setting.low, setting.high);
+        if (!value)
+            return std::nullopt;
+        s.*setting.field = static_cast<std::int32_t>(*value);
+    }
     const json& eq = o["equalizer"];
     if (!hasOnlyKeys(eq, {"enableMask", "gains", "thirdValues", "fourthValues"}))
         return std::nullopt;
@@ -124,10 +127,6 @@ std::optional<DeviceState> deviceStateFromJson(const json& o, const DeviceDesc& 
         return std::nullopt;
 
     s.listener = *listener;
-    s.voiceCancel = *voiceCancel;
-    s.pitchShift = *pitchShift;
-    s.eaxEnable = *eaxEnable;
-    s.agcEnable = *agcEnable;
     s.speakerMask = static_cast<std::uint32_t>(*speakerMask);
     s.equalizer[0] = *enableMask;
     for (std::size_t band = 0; band < 10; ++band) {

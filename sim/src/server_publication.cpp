@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/device_node.h"
+#include "platform/safe_file.h"
 #include "platform/system.h"
 #include "state_file.h"
 
@@ -118,7 +119,7 @@ bool Publication::publishDevices(const Machine& machine, std::string& error)
         for (const auto& iface : device.interfaces)
             node.interfaces.push_back({iface.classGuid, iface.reference, interfacePath(device, iface)});
         if (!replaceFileAtomically(folder / platform::deviceNodeFileName(n), platform::formatDeviceNode(node),
-                                   error)) {
+                                   platform::kPrivateFileMode, error)) {
             withdrawDevices();
             return false;
         }

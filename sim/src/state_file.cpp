@@ -7,48 +7,23 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/safe_file.h"
+
 namespace sim {
-namespace {
 
-bool writeAll(int fd, std::string_view content)
+bool replaceFileAtomically(const std::filesystem::path& file, std::string_view content, mode_t mode,
+                           std::string& error)
 {
-    while (!content.empty()) {
-        ssize_t n = ::write(fd, content.data(), content.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        content.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-} // namespace
-
-bool replaceFileAtomically(const std::filesystem::path& file, std::string_view content, std::string& error)
-{
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
     std::error_code ec;
-    std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
-    std::filesystem::create_directories(folder, ec);
-    std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = "cannot create a temporary file next to " + file.string() + ": " + std::strerror(errno);
-        return false;
+    if (!std::filesystem::exists(folder, ec)) {
+        // Only what is missing is created, and private: the folders hold one user's settings.
+        std::filesystem::create_directories(folder, ec);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
     }
-    bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    written = (::close(fd) == 0) && written;
-    if (!written || ::rename(temp.c_str(), file.c_str()) != 0) {
-        error = "cannot write " + file.string() + ": " + std::strerror(written ? errno : savedErrno);
-        ::unlink(temp.c_str());
+    if (auto failure = platform::replaceFile(file, content, mode)) {
+        error = "cannot write " + file.string() + ": " + failure.message();
         return false;
-    }
-    // The rename itself must reach the disk, or a crash could bring back the old file.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "state_writer.h"
 
+#include "platform/safe_file.h"
 #include "state_file.h"
 
 namespace sim {
@@ -34,6 +35,12 @@ void StateWriter::flush()
     changed_.wait(lock, [this] { return !pending_ && !writing_; });
 }
 
+std::optional<std::string> StateWriter::lastFailure() const
+{
+    std::lock_guard lock(mutex_);
+    return lastFailure_;
+}
+
 void StateWriter::run()
 {
     std::unique_lock lock(mutex_);
@@ -46,9 +53,11 @@ void StateWriter::run()
         writing_ = true;
         lock.unlock();
         std::string error;
-        if (!replaceFileAtomically(file_, content, error))
+        const bool written = replaceFileAtomically(file_, content, platform::kPrivateFileMode, error);
+        if (!written)
             report_(error);
         lock.lock();
+        lastFailure_ = written ? std::nullopt : std::optional<std::string>(error);
         writing_ = false;
         changed_.notify_all();
     }

@@ -23,15 +23,19 @@ public:
     void submit(std::string content);
     // Returns once everything submitted so far is on disk (or has failed and been reported).
     void flush();
+    // Why the latest write failed; nullopt when it succeeded or nothing was written yet. A later
+    // successful write clears it.
+    std::optional<std::string> lastFailure() const;
 
 private:
     void run();
 
     std::filesystem::path file_;
     std::function<void(std::string_view)> report_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<std::string> pending_;
+    std::optional<std::string> lastFailure_;
     bool writing_ = false;
     bool quit_ = false;
     std::thread thread_;

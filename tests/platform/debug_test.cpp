@@ -24,3 +24,16 @@ TEST(DebugOutputTest, CaptureSinkSeesLinesExactlyAndRestoresThePrevious)
     content << in.rdbuf();
     EXPECT_EQ(content.str(), "to the file\n");
 }
+
+TEST(DebugOutputTest, AFileNamedByTheEnvironmentIsNeverWrittenThroughALink)
+{
+    const auto base = testsupport::sandbox().base;
+    std::ofstream(base / "victim") << "precious";
+    std::filesystem::create_symlink(base / "victim", base / "trace.txt");
+    ::setenv("OSTREL_DEBUG_OUTPUT", (base / "trace.txt").c_str(), 1);
+    platform::debug::output("line\n");
+    std::ifstream in(base / "victim");
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_EQ(content.str(), "precious");
+}

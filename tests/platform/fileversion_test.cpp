@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -206,6 +208,34 @@ TEST(FileVersion, InstallFailureKeepsThePreviousFile)
     const auto blocked = testsupport::sandbox().root / "file-not-folder";
     std::ofstream(blocked).put('x');
     EXPECT_EQ(platform::installFile(blocked / "nubrex.sys", driverImage()), platform::InstallResult::Failed);
+}
+
+// Links planted where a predictable writer would put its temporary, and at the file itself, are
+// never written through: the file they point at keeps its content.
+TEST(FileVersion, InstallNeverWritesThroughAPlantedLink)
+{
+    const auto drivers = testsupport::sandbox().root / "system32" / "drivers";
+    const auto file = drivers / "nubrex.sys";
+    const auto victim = testsupport::sandbox().base / "victim";
+    std::filesystem::create_directories(drivers);
+    std::ofstream(victim) << "precious";
+    const std::string planted[] = {"nubrex.sys.tmp", "nubrex.sys.tmp-" + std::to_string(::getpid()),
+                                   ".nubrex.sys.tmp", "nubrex.sys"};
+    for (const auto& name : planted)
+        std::filesystem::create_symlink(victim, drivers / name);
+
+    ASSERT_EQ(platform::installFile(file, driverImage()), platform::InstallResult::Written);
+    EXPECT_EQ(readBytes(file), driverImage());
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    std::ifstream in(victim);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "precious");
+    for (const auto& name : planted) {
+        if (name != "nubrex.sys") {
+            EXPECT_TRUE(std::filesystem::is_symlink(drivers / name)) << name;
+        }
+    }
 }
 
 TEST(FileVersion, RandomDamageNeverReadsOutsideTheImage)

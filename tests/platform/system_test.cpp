@@ -73,3 +73,14 @@ TEST(DirectoriesTest, PrivateDirRefusesALinkAndTightensMode)
     std::filesystem::create_directory_symlink(base / "target", base / "link");
     EXPECT_FALSE(platform::ensurePrivateDir(base / "link"));
 }
+
+TEST(DirectoriesTest, PrivateDirRefusesAFolderOthersMayWriteInto)
+{
+    const std::filesystem::path dir = testsupport::sandbox().base / "run";
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    EXPECT_FALSE(platform::ensurePrivateDir(dir));
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0777u) << "refused, not quietly taken over";
+}

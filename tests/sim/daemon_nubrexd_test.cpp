@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -235,6 +236,92 @@ TEST(DaemonNubrexd, StaysSmallWhateverValuesClientsWrite)
     EXPECT_EQ(entry["value"], kept) << last;
     EXPECT_EQ(entry["omitted"], platform::wire::kMaxOutput - 32);
 
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(waitForExit(pid));
+}
+
+// Links planted in the runtime directory at the names of the pid file and of a predictable
+// temporary for it are never written through.
+TEST(DaemonNubrexd, ThePidFileIsNeverWrittenThroughAPlantedLink)
+{
+    const fs::path& runtime = testsupport::sandbox().runtime;
+    const fs::path victim = testsupport::sandbox().base / "victim";
+    std::ofstream(victim) << "precious";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    for (const char* name : {"nubrexd.pid.tmp", ".nubrexd.pid.tmp", "nubrexd.pid"})
+        fs::create_symlink(victim, runtime / name);
+
+    auto started = run(daemonArgs());
+    ASSERT_EQ(started.exitCode, 0) << started.output;
+    const pid_t pid = readPidFile();
+    EXPECT_GT(pid, 0);
+    EXPECT_FALSE(fs::is_symlink(runtime / "nubrexd.pid"));
+    std::string content;
+    std::getline(std::ifstream(victim), content);
+    EXPECT_EQ(content, "precious");
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(waitForExit(pid));
+}
+
+TEST(DaemonNubrexd, RemovesTemporariesAKilledDaemonLeftBehind)
+{
+    const fs::path& runtime = testsupport::sandbox().runtime;
+    const fs::path drivers = testsupport::sandbox().root / "system32" / "drivers";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    fs::create_directories(drivers);
+    const fs::path stale[] = {runtime / ".nubrexd.pid.k1LLed", drivers / ".nubrex.sys.k1LLed",
+                              stateFile().parent_path() / ".nubrex-state.json.k1LLed"};
+    for (const auto& file : stale)
+        std::ofstream(file) << "half written";
+
+    auto started = run(daemonArgs());
+    ASSERT_EQ(started.exitCode, 0) << started.output;
+    for (const auto& file : stale)
+        EXPECT_FALSE(fs::exists(file)) << file;
+    const pid_t pid = readPidFile();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(waitForExit(pid));
+}
+
+// A system root that someone else made, or may write into, is not used at all.
+TEST(DaemonNubrexd, RefusesASystemRootOthersCanWriteInto)
+{
+    const fs::path& root = testsupport::sandbox().root;
+    for (auto loose : {fs::perms::group_write, fs::perms::others_write}) {
+        fs::create_directories(root);
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec | loose);
+        auto refused = run(daemonArgs());
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_NE(refused.output.find(root.string()), std::string::npos) << refused.output;
+        EXPECT_NE(refused.output.find("may be written by other users"), std::string::npos) << refused.output;
+        EXPECT_FALSE(fs::exists(root / "system32")) << "nothing was written into it";
+        EXPECT_FALSE(fs::exists(testsupport::sandbox().runtime / "nubrexd.pid"));
+    }
+}
+
+// Detached, the daemon's warnings go to nubrexd.log in the runtime directory.
+TEST(DaemonNubrexd, ADetachedDaemonLogsASaveThatFailed)
+{
+    fs::create_directories(stateFile() / "in-the-way");
+    auto started = run(daemonArgs());
+    ASSERT_EQ(started.exitCode, 0) << started.output;
+    const pid_t pid = readPidFile();
+    Client client;
+    EXPECT_EQ(client.write32(sim::kSetKaraoke, 1, 2), platform::kStatusSuccess);
+    RawSocket control(controlSocket());
+    ASSERT_TRUE(control.send("{\"op\":\"save-status\"}\n"));
+    EXPECT_EQ(nlohmann::json::parse(control.line())["saved"], false);
+
+    const fs::path log = testsupport::sandbox().runtime / "nubrexd.log";
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("cannot write " + stateFile().string()), std::string::npos) << text;
+    struct stat st {};
+    ASSERT_EQ(::lstat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_TRUE(waitForExit(pid));
 }

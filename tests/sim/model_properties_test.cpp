@@ -126,4 +126,34 @@ TEST(PropertyRules, PlainValuesAreKeptPerDevice)
     }
 }
 
+// A value the driver cannot hold is refused and the setting keeps what it had; the edges of each
+// range are accepted.
+TEST(PropertyRules, PlainValuesOutsideTheirRangeAreRefused)
+{
+    struct Value {
+        platform::Guid set;
+        std::uint32_t id;
+        std::int32_t written;
+        bool accepted;
+    };
+    const Value values[] = {
+        {sim::kSetKaraoke, 1, 4, true},   {sim::kSetKaraoke, 1, -4, true},   {sim::kSetKaraoke, 1, 5, false},
+        {sim::kSetKaraoke, 1, -5, false}, {sim::kSetKaraoke, 1, 99, false},  {sim::kSetKaraoke, 0, 2, false},
+        {sim::kSetKaraoke, 0, -1, false}, {sim::kSetEaxOption, 0, 2, false}, {sim::kSetAgc, 0, 1, true},
+        {sim::kSetAgc, 0, 0x100, false},
+    };
+    for (const auto& v : values) {
+        SCOPED_TRACE(std::to_string(v.id) + " := " + std::to_string(v.written));
+        sim::DriverModel model(shippedMachine("default"));
+        const auto before = read(model, v.set, v.id, 4);
+        const auto status =
+            request(model, v.set, v.id, kPropertyWrite, le32(static_cast<std::uint32_t>(v.written))).status;
+        EXPECT_EQ(status, v.accepted ? kStatusSuccess : kStatusInvalidParameter);
+        if (!v.accepted) {
+            EXPECT_EQ(read(model, v.set, v.id, 4), before);
+            EXPECT_FALSE(model.takeDirty());
+        }
+    }
+}
+
 } // namespace

@@ -99,6 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The fault is in the second device: the first must not have been applied either.
         BadState{"voice_cancel_text", [](json& s) { s["devices"][1]["voiceCancel"] = "1"; }},
         BadState{"pitch_out_of_range", [](json& s) { s["devices"][1]["pitchShift"] = 4294967296LL; }},
+        // Values the driver refuses in a request are refused in the file too.
+        BadState{"key_shift_99", [](json& s) { s["devices"][1]["pitchShift"] = 99; }},
+        BadState{"key_shift_minus_5", [](json& s) { s["devices"][1]["pitchShift"] = -5; }},
+        BadState{"voice_cancel_2", [](json& s) { s["devices"][1]["voiceCancel"] = 2; }},
+        BadState{"eax_enable_minus_1", [](json& s) { s["devices"][1]["eaxEnable"] = -1; }},
+        BadState{"agc_enable_256", [](json& s) { s["devices"][1]["agcEnable"] = 256; }},
         BadState{"negative_mask", [](json& s) { s["devices"][1]["speakerMask"] = -1; }},
         BadState{"listener_field_missing", [](json& s) { s["devices"][1]["listener"].erase("flags"); }},
         BadState{"listener_environment_26", [](json& s) { s["devices"][1]["listener"]["environment"] = 26; }},

@@ -148,7 +148,7 @@ TEST(ServerFrames, RequestsPipelinedOnOneConnectionAreAnsweredInOrder)
     RunningServer running;
     RawSocket raw(deviceSocket());
     std::vector<std::uint8_t> burst;
-    for (std::int32_t v : {5, -5, 7}) {
+    for (std::int32_t v : {3, -3, 2}) {
         auto ks = wire::KsProperty{sim::kSetKaraoke, 1, 2}.encode();
         auto frame = wire::encodeRequest(wire::Kind::DeviceControl, platform::kIoctlKsProperty, ks,
                                          modeltest::le32(static_cast<std::uint32_t>(v)));
@@ -161,7 +161,7 @@ TEST(ServerFrames, RequestsPipelinedOnOneConnectionAreAnsweredInOrder)
         EXPECT_EQ(raw.reply(4)->first, platform::kStatusSuccess);
     auto last = raw.reply(4);
     ASSERT_TRUE(last);
-    EXPECT_EQ(modeltest::i32At(last->second, 0), 7);
+    EXPECT_EQ(modeltest::i32At(last->second, 0), 2);
 }
 
 TEST(ServerFrames, AThousandPipelinedRequestsAreAllAnswered)

@@ -347,6 +347,35 @@ TEST(OstrelctlExitTest, ADriverWithoutRoomIsBusyNotMissing)
     EXPECT_EQ(r.out, "");
 }
 
+// A setting the driver took but could not save is reported, with the driver's reason; once a
+// save succeeds again nothing is reported.
+TEST(OstrelctlExitTest, ASettingTheDriverCouldNotSaveExitsFour)
+{
+    const auto state = testsupport::sandbox().root / "nubrex-state.json";
+    std::filesystem::create_directories(state / "in-the-way");
+    sim::LoadError error;
+    auto machine =
+        sim::loadMachine(std::filesystem::path(OSTREL_SOURCE_DIR) / "sim/machines/default.json", error);
+    ASSERT_TRUE(machine) << error.message();
+    sim::ServerOptions options;
+    options.stateFile = state;
+    options.report = [](std::string_view) {};
+    sim::DriverServer driver(std::move(*machine), testsupport::sandbox().runtime, options);
+    ASSERT_TRUE(driver.start()) << driver.error();
+
+    const Result unsaved = run({"key", "2"});
+    EXPECT_EQ(unsaved.exitCode, 4);
+    EXPECT_NE(unsaved.err.find("ostrelctl: the driver could not save its settings"), std::string::npos)
+        << unsaved.err;
+    EXPECT_NE(unsaved.err.find(state.string()), std::string::npos) << unsaved.err;
+    EXPECT_EQ(run({"status"}).exitCode, 4) << "the settings shown will not survive a restart";
+
+    std::filesystem::remove_all(state);
+    const Result saved = run({"key", "3"});
+    EXPECT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_EQ(saved.err, "");
+}
+
 TEST(OstrelctlExitTest, ListHelpAndVersionNeedNoDriver)
 {
     const Result list = run({"env", "--list"});

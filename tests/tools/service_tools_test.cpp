@@ -186,3 +186,25 @@ TEST(Mkversionpe, RefusesBadArgumentsWithoutWriting)
     }
     EXPECT_FALSE(std::filesystem::exists(out));
 }
+
+namespace {
+
+// The test sound's generator writes its output as atomically as the programs do: a link planted
+// at a predictable temporary name, or at the output itself, is never written through.
+TEST(Mkwav, NeverWritesThroughAPlantedLink)
+{
+    const auto dir = testsupport::sandbox().base / "sound";
+    const auto victim = testsupport::sandbox().base / "victim";
+    std::filesystem::create_directories(dir);
+    std::ofstream(victim) << "precious";
+    for (const char* name : {"test.wav.tmp", ".test.wav.tmp", "test.wav"})
+        std::filesystem::create_symlink(victim, dir / name);
+
+    Child tool = spawn("mkwav", {(dir / "test.wav").string()});
+    EXPECT_EQ(tool.wait(), 0);
+    EXPECT_EQ(readFile(victim), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "test.wav"));
+    EXPECT_EQ(readFile(dir / "test.wav").substr(0, 4), "RIFF");
+}
+
+} // namespace

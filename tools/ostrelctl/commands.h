@@ -17,7 +17,8 @@ enum ExitCode : int {
     kExitSuccess = 0,
     kExitRefused = 1, // malformed value, or the driver refused the request
     kExitNoDriver = 2,
-    kExitBusy = 3, // the driver is there but takes no more clients just now
+    kExitBusy = 3,     // the driver is there but takes no more clients just now
+    kExitNotSaved = 4, // done, but the driver could not save its settings for its next start
 };
 
 struct Session {

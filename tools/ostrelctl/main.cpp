@@ -9,6 +9,7 @@
 #include "drvctl/driver_link.h"
 #include "platform/devices.h"
 #include "platform/system.h"
+#include "save_status.h"
 
 int main(int argc, char** argv)
 {
@@ -42,7 +43,15 @@ int main(int argc, char** argv)
         std::cerr << "ostrelctl: driver not found\n";
         return kExitNoDriver;
     }
-    const int code = parsed.action->run(session);
+    int code = parsed.action->run(session);
+    // A setting the driver holds but could not save is lost at its next start: say so.
+    if (code == kExitSuccess && parsed.action->needsDriver) {
+        if (auto reason = unsavedReason(platform::runtimeDir())) {
+            std::cerr << "ostrelctl: the driver could not save its settings; they last only until it stops: "
+                      << *reason << '\n';
+            code = kExitNotSaved;
+        }
+    }
     std::cout.flush();
     return code;
 }

@@ -11,10 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include "platform/safe_file.h"
 
 namespace {
 
@@ -121,19 +122,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path target(argv[1]);
-    const std::filesystem::path temporary = target.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        const std::string bytes = waveFile(synthesise());
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out.flush()) {
-            std::fprintf(stderr, "mkwav: cannot write %s\n", temporary.c_str());
-            return 1;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
+    const std::string bytes = waveFile(synthesise());
+    if (const auto error = platform::replaceFile(target, bytes, platform::kSharedFileMode)) {
         std::fprintf(stderr, "mkwav: cannot write %s: %s\n", target.c_str(), error.message().c_str());
         return 1;
     }

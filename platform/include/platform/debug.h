@@ -3,7 +3,8 @@
 // should see. Lines are passed through exactly as given (callers include their own "\n").
 //
 // By default the output is silent. OSTREL_DEBUG_OUTPUT=stderr sends it to standard error;
-// any other non-empty value is a file path that lines are appended to. Tests install a
+// any other non-empty value is a file path that lines are appended to (created with mode 0600;
+// a symbolic link at that name is refused, nothing is written then). Tests install a
 // CaptureSink to read what was written. Writing never blocks for long and never fails visibly.
 // Thread-safe: the completion path of the wave output may write from its own thread.
 

@@ -31,9 +31,10 @@ std::vector<std::byte> buildVersionImage(const VersionImage& image);
 
 enum class InstallResult { Unchanged, Written, Failed };
 
-// Makes `file` hold exactly `bytes`: writes nothing when it already does; otherwise creates the
-// parent folders and replaces the file atomically (temporary file in the same folder, fsync,
-// rename), so a reader sees the old or the new file and never a torn one. Blocks on the disk.
+// Makes `file` hold exactly `bytes` (mode 0644): writes nothing when it already does; otherwise
+// creates the parent folders and replaces the file atomically (platform/safe_file.h), so a reader
+// sees the old or the new file and never a torn one, and no link is written through. Blocks on
+// the disk.
 InstallResult installFile(const std::filesystem::path& file, const std::vector<std::byte>& bytes);
 
 } // namespace platform

@@ -19,11 +19,14 @@
 //                       {"op":"after-request","set":"{GUID}","then":{command}} (runs the
 //                       command once, right after the next property request of that set is
 //                       answered: another program acting between two of a client's requests);
+//                       {"op":"save-status"} -> {"ok":true,"saved":bool,"error":"..."} (whether
+//                       the latest save reached the disk, after waiting for pending ones);
 //                       anything else goes to DriverModel::control.
 //
 // Persistence: when a request leaves the model dirty its state is written to the state file at
-// once (atomic replace). A missing state file means fresh hardware; a bad or mismatched one is
-// reported and ignored.
+// once (atomic replace, mode 0600). A missing state file means fresh hardware; a bad or mismatched
+// one is reported, renamed with ".corrupt" added and ignored. Temporaries of the state file left
+// by a killed server are removed at start.
 
 #include <chrono>
 #include <filesystem>

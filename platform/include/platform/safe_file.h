@@ -1,0 +1,65 @@
+#pragma once
+// Writing files so that a crash, a full disk or a symbolic link planted by someone else never
+// costs data: whole files are replaced atomically, and appends never follow a link.
+//
+// Replacing `target` goes through a temporary created exclusively in the same folder under a
+// random name `.<target name>.XXXXXX` (six letters or digits), never through a link at any name:
+// the content is written fully and flushed, the temporary is renamed over the target (a link at
+// the target's name is itself replaced, its destination is never touched), and the folder is
+// flushed so the rename survives a crash. A reader sees the old file or the new one, never a
+// torn one.
+//
+// Every function blocks on the disk, may be called from any thread (they share no state), and
+// reports failure through the returned std::error_code (an errno value in the generic category);
+// nothing throws except std::bad_alloc. Folders are never created here: callers decide where and
+// with which mode.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace platform {
+
+// Permission bits for new files (the process umask may only remove bits).
+inline constexpr mode_t kPrivateFileMode = 0600; // settings and state of one user
+inline constexpr mode_t kSharedFileMode = 0644;  // files other programs read, e.g. the driver file
+
+// Makes `target` hold exactly `content`, with permission bits `mode`. On failure the target is
+// untouched, the temporary is gone, and the error says why (ENOENT: the folder is missing,
+// EISDIR: a folder is in the way, ENOSPC, EACCES, ...).
+std::error_code replaceFile(const std::filesystem::path& target, std::span<const std::byte> content,
+                            mode_t mode);
+std::error_code replaceFile(const std::filesystem::path& target, std::string_view content, mode_t mode);
+
+// True when `name` (a bare file name) is one of replaceFile's temporaries for `target`.
+bool isTemporaryName(const std::filesystem::path& target, std::string_view name);
+
+// Removes the temporaries of `target` that a process killed while writing left behind: regular
+// files whose name matches the pattern above. Links and anything else at such a name stay. Call it
+// only while no other process can be replacing the same target (under the caller's own lock).
+// Returns how many were removed; a folder that cannot be read counts as none.
+std::size_t removeStaleTemporaries(const std::filesystem::path& target);
+
+// Opens `file` for appending, creating it with `mode` when missing; a symbolic link at its name
+// is refused (ELOOP) instead of followed. Returns the descriptor (close-on-exec) or -1 with
+// `error` set.
+int openForAppend(const std::filesystem::path& file, mode_t mode, std::error_code& error);
+
+// Renames `file` to `file` + `suffix` without following a link at either name (a link is
+// renamed or replaced as itself). Used to set a damaged file aside before it is rewritten.
+std::error_code setAside(const std::filesystem::path& file, std::string_view suffix);
+
+namespace detail {
+// replaceFile with the temporaries' names (without the folder) taken from `nextName` instead of
+// the random source, so tests can plant a link exactly where the next attempt will look.
+std::error_code replaceFileNaming(const std::filesystem::path& target, std::span<const std::byte> content,
+                                  mode_t mode, const std::function<std::string()>& nextName);
+} // namespace detail
+
+} // namespace platform

@@ -1,0 +1,208 @@
+#include "platform/safe_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kNameLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kRandomLength = 6;
+// With 62^6 names a clash is rare; one that repeats this often means someone is guessing.
+constexpr int kCreateAttempts = 64;
+
+std::error_code lastError()
+{
+    return {errno, std::generic_category()};
+}
+
+// Closes on every path out.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closes now; a failing close can mean lost data, so it is reported.
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::string temporaryPrefix(const std::filesystem::path& target)
+{
+    return "." + target.filename().string() + ".";
+}
+
+std::string randomSuffix()
+{
+    unsigned char bytes[kRandomLength];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    // Without the random source (very old kernels) fall back on the clock; the exclusive
+    // create keeps this safe, the name is only easier to guess.
+    auto fallback = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    for (std::size_t i = got; i < sizeof bytes; ++i)
+        bytes[i] = static_cast<unsigned char>(fallback >> (8 * i));
+    std::string suffix;
+    for (unsigned char b : bytes)
+        suffix.push_back(kNameLetters[b % kNameLetters.size()]);
+    return suffix;
+}
+
+bool writeAll(int fd, std::span<const std::byte> content)
+{
+    while (!content.empty()) {
+        const ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        content = content.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& target)
+{
+    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+}
+
+} // namespace
+
+std::error_code detail::replaceFileNaming(const std::filesystem::path& target,
+                                          std::span<const std::byte> content, mode_t mode,
+                                          const std::function<std::string()>& nextName)
+{
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return std::make_error_code(std::errc::invalid_argument);
+    // Everything below happens relative to one open folder, so the folder cannot be swapped
+    // for another one between the steps.
+    Fd folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return lastError();
+
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < kCreateAttempts && fd < 0; ++attempt) {
+        temporary = nextName();
+        fd = ::openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      mode);
+        if (fd < 0 && errno != EEXIST)
+            return lastError();
+    }
+    if (fd < 0)
+        return lastError();
+    Fd file(fd);
+
+    std::error_code error;
+    if (!writeAll(file.get(), content) || ::fsync(file.get()) != 0)
+        error = lastError();
+    if (!file.close() && !error)
+        error = lastError();
+    if (!error && ::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0)
+        error = lastError();
+    if (error) {
+        ::unlinkat(folder.get(), temporary.c_str(), 0);
+        return error;
+    }
+    // The rename must reach the disk too, or a crash could bring back the old file. The new
+    // content is in place either way, so a folder that cannot be flushed is not a failure.
+    ::fsync(folder.get());
+    return {};
+}
+
+std::error_code replaceFile(const std::filesystem::path& target, std::span<const std::byte> content,
+                            mode_t mode)
+{
+    const std::string prefix = temporaryPrefix(target);
+    return detail::replaceFileNaming(target, content, mode, [&] { return prefix + randomSuffix(); });
+}
+
+std::error_code replaceFile(const std::filesystem::path& target, std::string_view content, mode_t mode)
+{
+    return replaceFile(target, std::as_bytes(std::span(content.data(), content.size())), mode);
+}
+
+bool isTemporaryName(const std::filesystem::path& target, std::string_view name)
+{
+    const std::string prefix = temporaryPrefix(target);
+    if (name.size() != prefix.size() + kRandomLength || !name.starts_with(prefix))
+        return false;
+    return name.substr(prefix.size()).find_first_not_of(kNameLetters) == std::string_view::npos;
+}
+
+std::size_t removeStaleTemporaries(const std::filesystem::path& target)
+{
+    Fd folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return 0;
+    const int listFd = ::dup(folder.get());
+    DIR* list = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!list) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return 0;
+    }
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(list)) {
+        if (!isTemporaryName(target, entry->d_name))
+            continue;
+        struct stat st {};
+        if (::fstatat(folder.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(folder.get(), entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(list);
+    return removed;
+}
+
+int openForAppend(const std::filesystem::path& file, mode_t mode, std::error_code& error)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+    error = fd < 0 ? lastError() : std::error_code();
+    return fd;
+}
+
+std::error_code setAside(const std::filesystem::path& file, std::string_view suffix)
+{
+    std::filesystem::path aside = file;
+    aside += std::string(suffix);
+    if (::rename(file.c_str(), aside.c_str()) != 0)
+        return lastError();
+    return {};
+}
+
+} // namespace platform
