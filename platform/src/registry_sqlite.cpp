@@ -98,6 +98,11 @@ Lookup findKey(sqlite3* db, Hive hive, const std::vector<std::string_view>& segm
 
 Registry::Registry(const std::filesystem::path& file)
 {
+    open(file);
+}
+
+void Registry::open(const std::filesystem::path& file)
+{
     auto opened = registry_open::openDatabase(file);
     openStatus_ = opened.status;
     if (opened.status != RegOpenStatus::Ok)
@@ -106,20 +111,23 @@ Registry::Registry(const std::filesystem::path& file)
     db_->handle = opened.handle;
 }
 
-namespace {
-
-// The system root is the suite's own folder: unlike a folder named by the user, it is created
-// when missing.
-std::filesystem::path systemDatabase()
+Registry::Registry()
 {
+    // The system root is the suite's own folder: unlike a folder named by the user, it is created
+    // when missing, and refused when someone else could have planted or could change its files.
+    const auto root = systemRoot();
     std::error_code ec;
-    std::filesystem::create_directories(systemRoot(), ec);
-    return systemRoot() / "registry.db";
+    if (std::filesystem::exists(root, ec) && !std::filesystem::is_directory(root, ec)) {
+        openStatus_ = RegOpenStatus::NoFolder;
+        return;
+    }
+    std::string problem;
+    if (!ensureOwnFolder(root, problem)) {
+        openStatus_ = RegOpenStatus::UnsafeFolder;
+        return;
+    }
+    open(root / "registry.db");
 }
-
-} // namespace
-
-Registry::Registry() : Registry(systemDatabase()) {}
 
 Registry::~Registry() = default;
 
@@ -140,6 +148,8 @@ std::string_view describe(RegOpenStatus status)
         return "it is open";
     case RegOpenStatus::NoFolder:
         return "its folder does not exist";
+    case RegOpenStatus::UnsafeFolder:
+        return "its folder belongs to another user or may be written by others";
     case RegOpenStatus::NotRegistry:
         return "it is not a registry database";
     case RegOpenStatus::NewerFormat:

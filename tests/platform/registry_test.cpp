@@ -285,6 +285,23 @@ TEST(RegistryTest, OnlyTheSystemRootIsCreatedWhenMissing)
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
+// Anyone who can write into the system root could swap the database under the suite, so such a
+// root is refused before anything is read from it, and nothing is created there.
+TEST(RegistryTest, ASystemRootOthersMayWriteIntoIsRefused)
+{
+    const auto root = testsupport::sandbox().root;
+    std::filesystem::create_directories(root);
+    for (const auto mode : {std::filesystem::perms::group_write, std::filesystem::perms::others_write}) {
+        std::filesystem::permissions(root, std::filesystem::perms::owner_all | mode);
+        Registry system;
+        EXPECT_FALSE(system.isOpen());
+        EXPECT_EQ(system.openStatus(), RegOpenStatus::UnsafeFolder);
+        EXPECT_FALSE(std::filesystem::exists(databaseFile()));
+    }
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all);
+    EXPECT_TRUE(Registry().isOpen());
+}
+
 // Two processes start together on a database that does not exist yet: both create the schema
 // and then write 200 values each into the same key. No write may be lost.
 TEST(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)

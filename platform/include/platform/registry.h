@@ -44,10 +44,11 @@ struct RegValue {
 // Why a registry could not be opened.
 enum class RegOpenStatus {
     Ok,
-    NoFolder,    // the folder the database would be in is missing (or not a folder)
-    NotRegistry, // the file is not a registry database; it was left as it was
-    NewerFormat, // a registry database of a later format; it was left as it was
-    Failed,      // the file could not be opened or read (permissions, a folder, an I/O error)
+    NoFolder,     // the folder the database would be in is missing (or not a folder)
+    UnsafeFolder, // the system root belongs to another user or others may write into it
+    NotRegistry,  // the file is not a registry database; it was left as it was
+    NewerFormat,  // a registry database of a later format; it was left as it was
+    Failed,       // the file could not be opened or read (permissions, a folder, an I/O error)
 };
 
 // A short phrase for messages: "its folder does not exist", "it is not a registry database", ...
@@ -97,7 +98,8 @@ public:
     // folder must exist already: a mistyped path is refused rather than leaving new folders behind.
     explicit Registry(const std::filesystem::path& file);
     // The database under the system root: systemRoot() / "registry.db". The system root is
-    // created if it is missing.
+    // created if it is missing; one owned by another user or writable by others is refused
+    // (UnsafeFolder), since anyone able to write there could swap the database.
     Registry();
     ~Registry();
     Registry(const Registry&) = delete;
@@ -127,6 +129,7 @@ public:
 private:
     friend class RegKey;
     struct Db;
+    void open(const std::filesystem::path& file);
     std::shared_ptr<Db> db_;
     RegOpenStatus openStatus_ = RegOpenStatus::Failed;
 };
