@@ -1,6 +1,8 @@
 // Profile files on disk: bounded reads that never block on odd files, and writes that read, edit
 // and atomically replace the whole file.
 #include "platform/profile.h"
+#include "platform/safe_file.h"
+#include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <random>
 
 namespace platform::profile {
 namespace {
@@ -18,28 +19,7 @@ std::error_code lastError()
     return {errno, std::generic_category()};
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now, reporting what close reports (a delayed write error shows up here).
-    std::error_code close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? std::error_code{} : lastError();
-    }
-
-private:
-    int fd_;
-};
+using Descriptor = platform::UniqueFd;
 
 // Reads the whole file into `out`. O_NONBLOCK keeps a FIFO planted at the name from blocking the
 // open; anything but a regular file is refused before a byte is read.
@@ -89,67 +69,6 @@ std::optional<std::string> loadForReading(const std::filesystem::path& file)
     return text;
 }
 
-std::string temporaryName(const std::filesystem::path& target)
-{
-    static constexpr std::string_view letters =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937 random{std::random_device{}()};
-    std::string name = "." + target.filename().string() + ".";
-    for (int i = 0; i < 6; ++i)
-        name += letters[random() % letters.size()];
-    return name;
-}
-
-std::error_code writeAll(int fd, std::string_view content)
-{
-    while (!content.empty()) {
-        const ssize_t n = ::write(fd, content.data(), content.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return lastError();
-        content.remove_prefix(std::size_t(n));
-    }
-    return {};
-}
-
-// Makes `target` hold exactly `content`: an exclusive temporary beside it (never a link), written
-// and flushed, renamed over the target (a link at the target's name is replaced, not followed),
-// then the folder flushed so the rename survives a crash. On failure the target is untouched and
-// the temporary gone. Kept to this one function so that the platform's shared file-replacement
-// service can take its place without touching the rest.
-std::error_code replaceWhole(const std::filesystem::path& target, std::string_view content)
-{
-    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-    std::filesystem::path temporary;
-    int raw = -1;
-    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temporary = folder / temporaryName(target);
-        raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (raw < 0 && errno != EEXIST)
-            return lastError();
-    }
-    if (raw < 0)
-        return std::make_error_code(std::errc::file_exists);
-    Descriptor fd(raw);
-    std::error_code error = writeAll(fd.get(), content);
-    if (!error && ::fsync(fd.get()) != 0)
-        error = lastError();
-    if (const std::error_code closed = fd.close(); !error)
-        error = closed;
-    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0)
-        error = lastError();
-    if (error) {
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    // The new content is in place; a folder that cannot be flushed only weakens crash safety.
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
-    return {};
-}
-
 std::error_code edit(const std::filesystem::path& file, std::string_view section, std::string_view key,
                      std::optional<std::string_view> value)
 {
@@ -172,7 +91,7 @@ std::error_code edit(const std::filesystem::path& file, std::string_view section
         if (error)
             return error;
     }
-    return replaceWhole(file, *updated);
+    return replaceFile(file, *updated, kSharedFileMode);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/safe_file.h"
+#include "platform/unique_fd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,29 +25,7 @@ std::error_code lastError()
     return {errno, std::generic_category()};
 }
 
-// Closes on every path out.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now; a failing close can mean lost data, so it is reported.
-    bool close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
+using Fd = platform::UniqueFd;
 
 std::string temporaryPrefix(const std::filesystem::path& target)
 {
@@ -129,8 +108,8 @@ std::error_code detail::replaceFileNaming(const std::filesystem::path& target,
     std::error_code error;
     if (!writeAll(file.get(), content) || ::fsync(file.get()) != 0)
         error = lastError();
-    if (!file.close() && !error)
-        error = lastError();
+    if (const std::error_code closed = file.close(); closed && !error)
+        error = closed;
     if (!error && ::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0)
         error = lastError();
     if (error) {

@@ -17,6 +17,7 @@
 #include "platform/device_node.h"
 #include "platform/device_protocol.h"
 #include "platform/devices.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -27,31 +28,7 @@ namespace fs = std::filesystem;
 // microseconds.
 constexpr int kSocketTimeoutSeconds = 10;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
+using Fd = platform::UniqueFd;
 
 // Whether a device's driver took a connection. Busy: the socket is there and listening but its
 // queue stayed full for the whole timeout; Absent: nobody listens (the driver is gone).

@@ -13,6 +13,7 @@
 
 #include "platform/messages.h"
 #include "platform/system.h"
+#include "platform/unique_fd.h"
 
 namespace platform::messages {
 namespace {
@@ -29,22 +30,7 @@ std::optional<sockaddr_un> socketAddress(const std::filesystem::path& path)
     return address;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
+using Fd = platform::UniqueFd;
 
 std::string systemError(const std::string& what)
 {

@@ -15,35 +15,11 @@
 
 #include "platform/mixer.h"
 #include "platform/mixer_protocol.h"
+#include "platform/unique_fd.h"
 
 namespace platform::mixer_link {
 
-// An owned descriptor, closed when the object goes.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    void reset()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
+using Fd = platform::UniqueFd;
 
 // A connected stream socket to `path`, or an empty Fd.
 Fd connectSocket(const std::filesystem::path& path);
