@@ -1,0 +1,95 @@
+// tumbel: the skinned rack player.
+//
+//   tumbel [--screenshot FILE]
+//
+// --screenshot saves the window (its rounded outline transparent) after the first tick and then
+// closes the player the normal way: for headless runs, documentation and checks.
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "close_on_signal.h"
+#include "platform/devices.h"
+#include "platform/media.h"
+#include "platform/system.h"
+#include "resource_library.h"
+#include "ui/services.h"
+#include "vorlane_app.h"
+#include "vorlane_view.h"
+#include "window_capture.h"
+
+namespace {
+
+// Without a display the player still starts (for scripts and checks) on Qt's offscreen platform.
+void useOffscreenWhenHeadless()
+{
+    if (std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))
+        return;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: tumbel [--screenshot FILE]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* screenshot = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
+            screenshot = argv[++i];
+        else
+            return usage();
+    }
+
+    useOffscreenWhenHeadless();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tumbel"));
+
+    const std::filesystem::path programDir = QCoreApplication::applicationDirPath().toStdString();
+    const std::unique_ptr<platform::Devices> devices = platform::makeRuntimeDirDevices(platform::runtimeDir());
+    const std::unique_ptr<platform::MediaPlayer> player = platform::createMediaPlayer(platform::MediaRole::Player);
+    const std::unique_ptr<platform::MediaPlayer> probe = platform::createMediaPlayer(platform::MediaRole::Probe);
+    ui::QtServices qtServices;
+
+    tumbel::RackServices services{
+        *devices,
+        *player,
+        *probe,
+        qtServices.services(),
+        programDir,
+        [programDir] { return tumbel::LoadResourceLibrary(programDir); },
+        [] {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            return screen ? screen->size() : QSize(1024, 768);
+        },
+    };
+    tumbel::CVorlaneApp rack(services);
+    tumbel::CloseOnSignal stop([&rack] { rack.frame().close(); });
+    if (!rack.InitInstance())
+        return 1;
+
+    if (screenshot) {
+        rack.view().setAfterTick([&rack, file = QString::fromLocal8Bit(screenshot)] {
+            rack.view().setAfterTick(nullptr);
+            const bool saved = tumbel::captureWindow(rack.frame()).save(file, "PNG");
+            if (!saved)
+                std::fprintf(stderr, "tumbel: cannot write %s\n", file.toLocal8Bit().constData());
+            else
+                std::printf("%s\n", file.toLocal8Bit().constData());
+            std::fflush(stdout);
+            rack.frame().close();
+        });
+    }
+    const int result = app.exec();
+    return result;
+}

@@ -1,0 +1,310 @@
+#include "panel_display.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "cd_track_path.h"
+#include "pointer_mapping.h"
+#include "skin_layout.h"
+
+namespace tumbel {
+namespace {
+
+using namespace layout;
+
+// Text is drawn as the classic display did: a sans-serif face at a fixed pixel height, without
+// antialiasing so that redrawing text over itself changes nothing.
+QFont displayFont(int pixelHeight)
+{
+    QFont font;
+    font.setStyleHint(QFont::SansSerif);
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setPixelSize(pixelHeight);
+    font.setWeight(QFont::Normal);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+// Four digits "mm:ss" from minutes and seconds as the display shows them.
+std::array<int, 4> digitsOf(int minutes, int seconds)
+{
+    return {minutes / 10, minutes % 10, seconds / 10, seconds % 10};
+}
+
+// Digit d of a set; values outside 0..9 (minutes of 100 and more) show the nearest digit
+// rather than a piece of the neighbouring picture.
+int clampDigit(int d) { return std::clamp(d, 0, 9); }
+
+} // namespace
+
+QFont PanelDisplay::listFont() { return displayFont(11); }
+QFont PanelDisplay::titleFont() { return displayFont(15); }
+
+PanelDisplay::PanelDisplay()
+    : panel_(kPanelWidth, kPanelHeight, QImage::Format_RGB32), listFont_(listFont()), titleFont_(titleFont())
+{
+    panel_.fill(Qt::black);
+}
+
+QRegion PanelDisplay::takeDirty()
+{
+    QRegion dirty = dirty_;
+    dirty_ = QRegion();
+    return dirty;
+}
+
+void PanelDisplay::drawStatic(const QImage& skin)
+{
+    QPainter p(&panel_);
+    p.drawImage(QPoint(0, 0), skin, QRect(0, 0, kPanelWidth, kPanelHeight));
+    dirty_ += panel_.rect();
+}
+
+void PanelDisplay::begin(const QImage& skin)
+{
+    skin_ = &skin;
+    painter_ = new QPainter(&panel_);
+    painter_->setBackgroundMode(Qt::TransparentMode);
+}
+
+void PanelDisplay::end()
+{
+    delete painter_;
+    painter_ = nullptr;
+    skin_ = nullptr;
+}
+
+void PanelDisplay::restore(const QRect& area) { copy(area.topLeft(), area.size(), area.topLeft()); }
+
+void PanelDisplay::copy(const QPoint& from, const QSize& size, const QPoint& to)
+{
+    painter_->drawImage(to, *skin_, QRect(from, size));
+    dirty_ += QRect(to, size);
+}
+
+void PanelDisplay::digit(QPoint from, QPoint to) { copy(from, kDigitSize, to); }
+
+void PanelDisplay::drawStatusGroup(bool effects, const StatusValues& s)
+{
+    if (!effects) {
+        painter_->setFont(listFont_);
+        painter_->setPen(kUnavailableText);
+        for (int y : {80, 90, 100}) {
+            const QRect box(0, y, 130, 20); // right edge at x 130, top at y
+            painter_->drawText(box, Qt::AlignRight | Qt::AlignTop, QStringLiteral("N/A"));
+            dirty_ += box;
+        }
+        return;
+    }
+    if (s.voiceCancel != remembered_.voiceCancel)
+        restore(kVoiceArea);
+    remembered_.voiceCancel = s.voiceCancel;
+    copy(s.voiceCancel ? kVoiceOnMark : kVoiceOffMark, kVoiceMarkSize, kVoiceAt);
+
+    if (s.keyShift != remembered_.keyShift)
+        restore(kKeyLabelArea);
+    remembered_.keyShift = s.keyShift;
+    if (s.keyShift >= -4 && s.keyShift <= 4)
+        copy(keyLabel(s.keyShift), kKeyLabelSize, kKeyLabelAt);
+
+    if (s.environment != remembered_.environment)
+        restore(kEnvironmentArea);
+    remembered_.environment = s.environment;
+    if (s.driver) {
+        if (!s.eaxEnabled)
+            copy(kNoPresetName, kPresetNameSize, kPresetAt);
+        else if (s.presetIndex >= 0 && s.presetIndex <= 25)
+            copy(presetName(s.presetIndex), kPresetNameSize, kPresetAt);
+    } else if (s.environment >= 0 && s.environment <= 3) {
+        copy(mixerModeName(s.environment), kMixerModeSize, kMixerModeAt);
+    }
+}
+
+void PanelDisplay::drawMuteAndRepeat(bool mute, int repeatMode)
+{
+    if (mute != remembered_.mute)
+        restore(kMuteArea);
+    remembered_.mute = mute;
+    if (mute)
+        copy(kMuteLabel, kRepeatLabelSize, kMuteArea.topLeft());
+
+    if (repeatMode != remembered_.repeatMode)
+        restore(kRepeatArea);
+    remembered_.repeatMode = repeatMode;
+    if (repeatMode >= 1 && repeatMode <= 3)
+        copy(repeatLabel(repeatMode), kRepeatLabelSize, kRepeatAt);
+}
+
+void PanelDisplay::drawPlayingTime(int minutes, int seconds)
+{
+    const auto digits = digitsOf(minutes, seconds);
+    for (int i = 0; i < 4; ++i)
+        digit(displayDigit(clampDigit(digits[i])), kTimeDigits[i]);
+}
+
+void PanelDisplay::drawTitle(std::span<const PlaylistEntry> entries, int current, bool& titleDirty)
+{
+    if (entries.empty())
+        return;
+    if (titleDirty) {
+        titleDirty = false;
+        restore(kTitleArea);
+        restore(kListAndTitleArea);
+    }
+    if (current != remembered_.current)
+        restore(kTitleArea);
+    remembered_.current = current;
+    if (current < 0 || static_cast<std::size_t>(current) >= entries.size())
+        return;
+    const std::string_view name = FileNamePart(entries[static_cast<std::size_t>(current)].path);
+    painter_->setFont(titleFont_);
+    painter_->setPen(kTitleText);
+    painter_->save();
+    painter_->setClipRect(kTitleArea);
+    painter_->drawText(kTitleArea.adjusted(0, 0, 200, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                       QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    painter_->restore();
+    dirty_ += kTitleArea;
+}
+
+void PanelDisplay::drawKeySlider(int keyShift, bool dragged)
+{
+    restore(kKeyTrack);
+    copy(dragged ? kKnobDragged[1] : kKnob[1], kKnobSize, mapping::keyKnob(keyShift).topLeft());
+}
+
+void PanelDisplay::drawLogo()
+{
+    static constexpr int kSwing[8] = {0, 1, 2, 3, 4, 3, 2, 1};
+    logoPhase_ = (logoPhase_ + 1) % 8;
+    copy(logoFrame(kSwing[logoPhase_]), kLogoSize, kLogoArea.topLeft());
+}
+
+void PanelDisplay::drawVolumeSlider(int volume, bool dragged)
+{
+    restore(kVolumeTrack);
+    copy(dragged ? kKnobDragged[0] : kKnob[0], kKnobSize, mapping::volumeKnob(volume).topLeft());
+}
+
+void PanelDisplay::drawSeekBar(double position, double length, bool dragged, bool drawThumb)
+{
+    thumbFrame_ = (thumbFrame_ + 1) % kThumbFrames;
+    if (!drawThumb)
+        return;
+    restore(kSeekTrack);
+    if (length == 0)
+        return;
+    const int offset = mapping::seekOffset(position, length);
+    copy(thumbFrame(thumbFrame_, dragged), kThumbSize, QPoint(10 + offset, 132));
+}
+
+void PanelDisplay::drawList(const ListValues& list)
+{
+    const int count = static_cast<int>(list.entries.size());
+    const int top = list.top;
+    restore(kScrollTrack);
+    copy(list.scrollDragged ? kKnobDragged[2] : kKnob[2], kKnobSize, mapping::scrollKnob(top, count).topLeft());
+
+    if (count != remembered_.count) {
+        restore(kListArea);
+        restore(kTitleArea);
+    }
+    remembered_.count = count;
+    if (count == 0)
+        return;
+
+    const int rows = top < count && top >= 0 ? std::min(count - top, kListRows) : 0;
+    painter_->setFont(listFont_);
+    if (top != remembered_.top)
+        restore(kListArea);
+    remembered_.top = top;
+
+    for (int i = 0; i < rows; ++i) {
+        const int index = top + i;
+        const PlaylistEntry& e = list.entries[static_cast<std::size_t>(index)];
+        const int y = kListArea.top() + kListRowHeight * i;
+        const QRect nameBox(QPoint(14, y), QPoint(107, y + 11));
+        const QRect lengthBox(QPoint(112, y), QPoint(135, y + 11));
+        const bool selected = index == list.selected;
+        painter_->setPen(index == list.current ? kCurrentRow : kListText);
+        const std::string_view name = FileNamePart(e.path);
+        const QString texts[2] = {QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+                                  lengthText(e)};
+        const QRect boxes[2] = {nameBox, lengthBox};
+        for (int t = 0; t < 2; ++t) {
+            painter_->save();
+            painter_->setClipRect(boxes[t]);
+            if (selected)
+                painter_->fillRect(boxes[t], Qt::white); // the selection's opaque background
+            painter_->drawText(boxes[t].adjusted(0, 0, 400, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                               texts[t]);
+            painter_->restore();
+            dirty_ += boxes[t];
+        }
+    }
+}
+
+void PanelDisplay::drawRecorder(const RecorderValues& r)
+{
+    const long long minutes = r.positionMs / 60000;
+    const long long seconds = (r.positionMs / 1000) % 60;
+    if (r.formatShown) {
+        painter_->setFont(listFont_);
+        painter_->setPen(kRecorderText);
+        if (r.channels != remembered_.channels || r.bits != remembered_.bits || r.rate != remembered_.rate)
+            restore(kRecorderFormatArea);
+        remembered_.channels = r.channels;
+        remembered_.bits = r.bits;
+        remembered_.rate = r.rate;
+        const auto text = [&](int x, const QString& s) {
+            const QRect box(x, 210, 80, 14);
+            painter_->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+            dirty_ += box;
+        };
+        text(220, r.channels == 2 ? QStringLiteral("S") : QStringLiteral("M"));
+        text(245, r.bits == 16 ? QStringLiteral("16") : QStringLiteral(" 8"));
+        text(265, QStringLiteral("%1K").arg(r.rate / 1000));
+    }
+    const auto digits = digitsOf(static_cast<int>(std::min<long long>(minutes, 99)), static_cast<int>(seconds));
+    for (int i = 0; i < 4; ++i)
+        digit(recorderDigit(clampDigit(digits[i])), kRecorderDigits[i]);
+}
+
+void PanelDisplay::drawSeekThumbAt(const QImage& skin, int x)
+{
+    begin(skin);
+    restore(kSeekTrack);
+    x = std::clamp(x, 20, 280);
+    dragThumbFrame_ = (dragThumbFrame_ + 1) % kThumbFrames;
+    copy(thumbFrame(dragThumbFrame_, true), kThumbSize, QPoint(x - 10, 132));
+    end();
+}
+
+void PanelDisplay::clearListArea(const QImage& skin)
+{
+    begin(skin);
+    restore(kListArea);
+    end();
+}
+
+QString PanelDisplay::lengthText(const PlaylistEntry& e)
+{
+    int minutes = 0;
+    int seconds = 0;
+    if (IsCdTrackPath(e.path)) {
+        const double whole = std::isfinite(e.length) ? std::trunc(e.length) : 0;
+        const auto msf = static_cast<unsigned long>(std::clamp(whole, 0.0, 4294967295.0));
+        minutes = static_cast<int>(msf & 0xFF);
+        seconds = static_cast<int>((msf >> 8) & 0xFF);
+    } else {
+        const double whole = std::isfinite(e.length) ? std::clamp(std::trunc(e.length), 0.0, 5999.0 * 60) : 0;
+        const long long s = static_cast<long long>(whole);
+        minutes = static_cast<int>(s / 60);
+        seconds = static_cast<int>(s % 60);
+    }
+    const auto d = digitsOf(minutes, seconds);
+    return QStringLiteral("%1%2:%3%4").arg(d[0]).arg(d[1]).arg(d[2]).arg(d[3]);
+}
+
+} // namespace tumbel

@@ -1,0 +1,29 @@
+#pragma once
+// What the panel is given from outside: the operating-system services it uses and the program's
+// place. A program passes the real ones (main.cpp); a test passes fakes and scripted answers.
+
+#include <QSize>
+#include <filesystem>
+#include <functional>
+
+#include "resource_module.h"
+#include "ui/services.h"
+
+namespace platform {
+class Devices;
+class MediaPlayer;
+} // namespace platform
+
+namespace tumbel {
+
+struct RackServices {
+    platform::Devices& devices;    // where the driver is found
+    platform::MediaPlayer& player; // the visible player
+    platform::MediaPlayer& probe;  // the silent duration probe
+    ui::Services ui;
+    std::filesystem::path programDir;            // the program's folder: skins and language packs
+    std::function<ResourceModule()> loadResources; // the language pack for this user
+    std::function<QSize()> screenSize;           // the screen the window is placed on
+};
+
+} // namespace tumbel

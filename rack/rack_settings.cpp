@@ -1,0 +1,58 @@
+// The player's settings file: read once at start-up, written once at shutdown.
+
+#include "main_frame.h"
+#include "platform/media.h"
+#include "platform/profile.h"
+#include "platform/system.h"
+#include "vorlane_view.h"
+
+namespace tumbel {
+namespace {
+
+constexpr std::string_view kSection = "Settings";
+// The skin path may be as long as any path here: a shorter limit would cut a long path, the cut
+// path would name no file, and the choice would be lost at the next start.
+constexpr std::size_t kSkinFileBuffer = 4096;
+
+} // namespace
+
+std::filesystem::path CVorlaneView::settingsFile() const { return platform::systemRoot() / "tumbel.ini"; }
+
+void CVorlaneView::LoadSettings()
+{
+    namespace profile = platform::profile;
+    const std::filesystem::path file = settingsFile();
+    const int repeat = profile::readInt(file, kSection, "Repeat", 0);
+    const int mute = profile::readInt(file, kSection, "Mute", 0);
+    const int volume = profile::readInt(file, kSection, "Volume", 0);
+    const int x = profile::readInt(file, kSection, "Position_X", 150);
+    const int y = profile::readInt(file, kSection, "Position_Y", 150);
+    const int checkAudioCd = profile::readInt(file, kSection, "Check_Audio_CD", 0);
+    const std::string skinFile = profile::readString(file, kSection, "Skin_File", "", kSkinFileBuffer);
+
+    // A hand-edited value outside the four modes would index past the repeat labels; start with
+    // repeat off instead.
+    state_.m_nRepeatMode = repeat >= 0 && repeat <= 3 ? repeat : 0;
+    placement_ = QPoint(x, y);
+    state_.m_bCheckAudioCd = checkAudioCd != 0;
+    skin_.setSkinFile(QString::fromStdString(skinFile));
+
+    services_.player.setMute(mute != 0);
+    services_.player.setVolume(volume);
+}
+
+void CVorlaneView::SaveSettings()
+{
+    namespace profile = platform::profile;
+    const std::filesystem::path file = settingsFile();
+    // Write failures are not reported: the player is closing and has no one to tell.
+    profile::writeInt(file, kSection, "Repeat", state_.m_nRepeatMode);
+    profile::writeInt(file, kSection, "Mute", services_.player.mute() ? 1 : 0);
+    profile::writeInt(file, kSection, "Volume", services_.player.volume());
+    const QPoint at = frame_.pos();
+    profile::writeInt(file, kSection, "Position_X", at.x());
+    profile::writeInt(file, kSection, "Position_Y", at.y());
+    profile::writeString(file, kSection, "Skin_File", skin_.skinFile().toStdString());
+}
+
+} // namespace tumbel

@@ -1,0 +1,161 @@
+#pragma once
+// The panel: the one window of the player, drawn from the skin, holding all the player's state.
+//
+// Start-up runs when the frame has created the view (initialUpdate), the 300 ms tick redraws the
+// dynamic parts and scans for audio CDs, and the shutdown (shutdown) saves the settings and
+// closes the devices. Buttons, menus and pointer gestures arrive as commands and mouse events and
+// are dispatched to the engines. Everything runs on the UI thread.
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "drvctl/driver_link.h"
+#include "panel_display.h"
+#include "rack_services.h"
+#include "rack_state.h"
+#include "skin_source.h"
+
+class QMenu;
+
+namespace tumbel {
+
+class CMainFrame;
+class CSkinButton;
+
+class CVorlaneView : public QWidget {
+public:
+    CVorlaneView(RackServices services, CMainFrame& frame);
+    ~CVorlaneView() override;
+
+    // The start-up sequence; the frame calls it once after creating the view.
+    void OnInitialUpdate();
+    // The shutdown sequence; the frame calls it once when it closes.
+    void OnDestroy();
+    // One period of the panel timer.
+    void OnTick();
+    // Runs command `id` as a button, menu item or key would. True when the id is one of ours.
+    bool OnCommand(int id);
+
+    RackState& state() { return state_; }
+    const RackState& state() const { return state_; }
+    const PanelDisplay& display() const { return display_; }
+    SkinSource& skin() { return skin_; }
+    drvctl::DriverLink& driver() { return driver_; }
+    platform::MediaPlayer& player() { return services_.player; }
+    const ResourceModule& resources() const { return resources_; }
+    // The skin button for command `id`; nullptr for other ids.
+    CSkinButton* button(int id) const;
+    // The window position the settings asked for, after the off-screen rule.
+    QPoint placement() const { return placement_; }
+    bool isWindows95() const { return windows95_; }
+    bool timerRunning() const { return timer_.isActive(); }
+    // Called after each tick (for a screenshot once the panel shows its state).
+    void setAfterTick(std::function<void()> afterTick) { afterTick_ = std::move(afterTick); }
+
+    // Skin choice (the skin menu and its commands).
+    void ShowSkinMenu();
+    // The skin files the menu offers, in the order the folder lists them.
+    QStringList SkinFiles() const;
+
+    // The display operations the dispatch uses.
+    void DrawSeekThumbAt(int x);
+    void ClearListArea();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    friend struct CommandTable;
+
+    void createButtons();
+    void LoadSettings();
+    void SaveSettings();
+    void repaintDirty();
+    std::filesystem::path settingsFile() const;
+
+    // Pointer handling on the five regions.
+    void pressRegion(int region, QPoint p);
+
+    // Commands that belong to the panel itself.
+    void PowerCommand();
+    void MinimizeCommand();
+    void ToggleRepeatMode();
+    void VoiceCommand();
+    void EnvironmentCommand();
+    void SaveRecordingCommand();
+    void CreateRecordingCommand();
+    void BaseSkinCommand();
+    void SkinFileCommand(int index);
+    void skinChanged();
+    void InputSourceCommand();
+
+    // Engine commands: playback, playlist, effects and recorder. Each is a no-op until its engine
+    // is plugged in (transport.cpp, playlist.cpp, effects.cpp, recorder.cpp).
+    void PlayCommand();
+    void PauseCommand();
+    void StopCommand();
+    void ToggleMute();
+    void ToggleVoiceCancel();
+    void ToggleEnvironment();
+    void PreviousCommand();
+    void NextCommand();
+    void ForwardCommand();
+    void BackwardCommand();
+    void OpenMediaFile();
+    void AddFiles();
+    void RemoveSelected();
+    void ClearPlaylist();
+    void LoadPlaylist();
+    void SavePlaylist();
+    void SaveRecording();
+    void CreateRecordingFile();
+    void StartRecording();
+    void StopRecording();
+    void PlayRecording();
+    void SelectEnvironment(int command);
+    void SetRackVolume(int volume);
+    void SetKeyShift();
+    void SeekPress(int x, bool onThumb);
+    void SeekDrag(int x);
+    void SeekRelease(int x);
+    void PlayEntry(int index);
+    void ScanAudioCd();
+    // Start-up and shutdown steps of the CD, recorder and mixer engines.
+    bool InitRackMixer();
+    void WriteKaraokeLineEnable();
+    void RefreshEffectsFromMixer();
+    void CloseCdDevice();
+    void CloseRecorder();
+    void CloseRackMixer();
+    // What the display shows of the engines.
+    void PlayingTime(int& minutes, int& seconds);
+    void SeekValues(double& position, double& length);
+    RecorderValues RecorderDisplay();
+
+    RackServices services_;
+    CMainFrame& frame_;
+    RackState state_;
+    drvctl::DriverLink driver_;
+    ResourceModule resources_;
+    SkinSource skin_;
+    PanelDisplay display_;
+    QTimer timer_;
+    std::array<CSkinButton*, 26> buttons_{};
+    QPointer<QMenu> skinMenu_;
+    QPoint placement_;
+    bool windows95_ = false;
+    bool started_ = false;
+    bool shutDown_ = false;
+    std::function<void()> afterTick_;
+};
+
+} // namespace tumbel

@@ -1,0 +1,136 @@
+// Pointer gestures and commands on the panel.
+
+#include "rack_fixture.h"
+
+using namespace racktest;
+
+namespace {
+
+struct Dispatch : ::testing::Test {
+    RackOnMachine rack{"default"};
+    tumbel::CVorlaneView* view = nullptr;
+
+    void SetUp() override { view = &rack.start(); }
+
+    void press(QPoint p) { QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, p); }
+    void move(QPoint p) { QTest::mouseMove(view, p); }
+    void release(QPoint p) { QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, p); }
+    void fill(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            view->state().m_playlist.push_back({"/music/" + std::to_string(i) + ".wav", 60});
+    }
+};
+
+} // namespace
+
+TEST_F(Dispatch, APressOutsideEveryRegionMovesTheWindow)
+{
+    const QPoint before = rack.frame().pos();
+    press({150, 60});
+    // Offscreen has no window manager: the panel moves the window itself.
+    ASSERT_TRUE(rack.frame().moving());
+    QMouseEvent drag(QEvent::MouseMove, QPointF(160, 75), view->mapToGlobal(QPointF(160, 75)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &drag);
+    EXPECT_EQ(rack.frame().pos(), before + QPoint(10, 15));
+    release({160, 75});
+    EXPECT_FALSE(rack.frame().moving());
+    EXPECT_EQ(view->state().m_nDragTarget, tumbel::kNoDrag);
+}
+
+TEST_F(Dispatch, KeySliderPressesSetTheShift)
+{
+    struct Case {
+        int y;
+        int shift;
+    } cases[] = {{99, 0}, {100, 0}, {101, -1}, {75, 4}, {115, -4}};
+    for (const Case& c : cases) {
+        press({155, c.y});
+        release({155, c.y});
+        EXPECT_EQ(view->state().m_nKeyShift, c.shift) << "y " << c.y;
+    }
+}
+
+TEST_F(Dispatch, VolumePressBelowTheKnobSetsAtOnceWithoutADrag)
+{
+    rack.player.level = 0; // knob at the top
+    press({155, 40});
+    EXPECT_EQ(view->state().m_nDragTarget, tumbel::kNoDrag);
+    EXPECT_EQ(rack.player.level, -1125);
+    move({155, 20});
+    EXPECT_EQ(rack.player.level, -1125);
+    release({155, 20});
+
+    // On the knob the press starts a drag that follows the pointer until the release.
+    press({155, 25});
+    EXPECT_EQ(view->state().m_nDragTarget, tumbel::kDragVolume);
+    move({155, 15});
+    EXPECT_EQ(rack.player.level, 0);
+    release({400, 400}); // released outside the window: the drag still ends
+    EXPECT_EQ(view->state().m_nDragTarget, tumbel::kNoDrag);
+    move({155, 50});
+    EXPECT_EQ(rack.player.level, 0);
+}
+
+TEST_F(Dispatch, ListClicksSelectExistingRows)
+{
+    fill(3);
+    struct Case {
+        int y;
+        int selected;
+    } cases[] = {{160, 0}, {189, 2}, {201, 2}};
+    for (const Case& c : cases) {
+        press({50, c.y});
+        release({50, c.y});
+        EXPECT_EQ(view->state().m_nSelected, c.selected) << "y " << c.y;
+    }
+}
+
+TEST_F(Dispatch, ScrollBarPressesMoveTheTop)
+{
+    fill(11);
+    press({155, 230});
+    EXPECT_EQ(view->state().m_nListTop, 0); // outside the region
+    press({155, 229});
+    EXPECT_EQ(view->state().m_nListTop, 10);
+    release({155, 229});
+}
+
+TEST_F(Dispatch, EmptyListIgnoresPressesAndDoubleClicks)
+{
+    press({50, 170});
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 170));
+    EXPECT_EQ(view->state().m_nSelected, -1);
+    press({155, 200});
+    EXPECT_EQ(view->state().m_nListTop, 0);
+}
+
+TEST_F(Dispatch, RepeatButtonCyclesThroughFourModes)
+{
+    const int expected[] = {1, 2, 3, 0};
+    for (int mode : expected) {
+        QTest::mouseClick(view->button(1005), Qt::LeftButton);
+        EXPECT_EQ(view->state().m_nRepeatMode, mode);
+    }
+}
+
+TEST_F(Dispatch, EffectCommandsAndKeySliderAreInertWithoutEffects)
+{
+    view->state().m_bEffects = false;
+    press({155, 75});
+    EXPECT_EQ(view->state().m_nKeyShift, 0);
+    EXPECT_EQ(view->state().m_nDragTarget, tumbel::kNoDrag);
+    EXPECT_TRUE(view->OnCommand(1007));
+    EXPECT_TRUE(view->OnCommand(1008));
+    EXPECT_FALSE(view->OnCommand(1026));
+}
+
+TEST_F(Dispatch, PowerClosesThroughTheShutdown)
+{
+    view->OnCommand(1000);
+    EXPECT_TRUE(rack.frame().isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rack.frame().isVisible());
+    EXPECT_TRUE(std::filesystem::exists(testsupport::sandbox().root / "tumbel.ini"));
+}

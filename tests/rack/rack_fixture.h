@@ -1,0 +1,81 @@
+#pragma once
+// The player over the simulated driver in-process, with fake media players, scripted dialogs and
+// a chosen screen size. The window is built on Qt's offscreen platform.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <memory>
+
+#include "fake_media_player.h"
+#include "main_frame.h"
+#include "platform/devices.h"
+#include "sandbox.h"
+#include "sim/driver_server.h"
+#include "ui/scripted_services.h"
+#include "vorlane_app.h"
+#include "vorlane_view.h"
+
+namespace racktest {
+
+inline std::filesystem::path machinePath(const std::string& name)
+{
+    return std::filesystem::path(OSTREL_SOURCE_DIR) / "sim/machines" / (name + ".json");
+}
+
+inline sim::Machine loadMachine(const std::filesystem::path& file)
+{
+    sim::LoadError error;
+    auto machine = sim::loadMachine(file, error);
+    EXPECT_TRUE(machine) << error.reason;
+    return machine.value_or(sim::Machine{});
+}
+
+struct RackOnMachine {
+    explicit RackOnMachine(const std::string& machine = "default", QSize screen = {1024, 768})
+        : server(loadMachine(machinePath(machine)), testsupport::sandbox().runtime),
+          devices(platform::makeRuntimeDirDevices(testsupport::sandbox().runtime)), screenSize(screen)
+    {
+        EXPECT_TRUE(server.start()) << server.error();
+    }
+
+    tumbel::RackServices services()
+    {
+        return {*devices,
+                player,
+                probe,
+                scripted.services(),
+                testsupport::sandbox().base / "program",
+                resources,
+                [this] { return screenSize; }};
+    }
+
+    // Builds the window and runs the start-up.
+    tumbel::CVorlaneView& start()
+    {
+        app = std::make_unique<tumbel::CVorlaneApp>(services());
+        app->InitInstance();
+        return app->view();
+    }
+
+    tumbel::CVorlaneView& view() { return app->view(); }
+    tumbel::CMainFrame& frame() { return app->frame(); }
+
+    // Closes the window as the Power button does and lets the close run.
+    void close()
+    {
+        frame().close();
+        QCoreApplication::processEvents();
+    }
+
+    sim::DriverServer server;
+    std::unique_ptr<platform::Devices> devices;
+    FakeMediaPlayer player;
+    FakeMediaPlayer probe;
+    ui::ScriptedServices scripted;
+    QSize screenSize;
+    std::function<tumbel::ResourceModule()> resources;
+    std::unique_ptr<tumbel::CVorlaneApp> app;
+};
+
+} // namespace racktest

@@ -1,0 +1,103 @@
+// Start-up of the player: window shape and size, placement, the driver probe and the close
+// request, the timer, tips.
+
+#include <QBitmap>
+#include <QRegion>
+#include <fstream>
+
+#include "drvctl/property_sets.h"
+#include "rack_fixture.h"
+#include "skin_button.h"
+
+using namespace racktest;
+
+TEST(RackWindow, StartsShapedOnTheDriverRoad)
+{
+    RackOnMachine rack("default");
+    tumbel::CVorlaneView& view = rack.start();
+    EXPECT_TRUE(view.state().m_bDriver);
+    EXPECT_TRUE(view.state().m_bEffects);
+    EXPECT_TRUE(view.timerRunning());
+    EXPECT_FALSE(rack.probe.autoStarts);
+    EXPECT_EQ(rack.frame().size(), QSize(320, 285));
+    const QRegion mask = rack.frame().mask();
+    ASSERT_FALSE(mask.isEmpty());
+    struct Case {
+        QPoint p;
+        bool inside;
+    } cases[] = {{{150, 125}, true}, {{0, 0}, false}, {{299, 0}, false}, {{1, 250}, false},
+                 {{150, 1}, true},   {{305, 100}, false}, {{150, 260}, false}, {{2, 100}, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mask.contains(c.p), c.inside) << c.p.x() << "," << c.p.y();
+    EXPECT_EQ(rack.frame().pos(), QPoint(150, 150)); // no settings yet
+}
+
+TEST(RackWindow, Windows95HasASmallerUnshapedWindow)
+{
+    qputenv("OSTREL_OS_VERSION", "4.0.950 9x");
+    RackOnMachine rack("default");
+    rack.start();
+    qunsetenv("OSTREL_OS_VERSION");
+    EXPECT_TRUE(rack.view().isWindows95());
+    EXPECT_EQ(rack.frame().size(), QSize(302, 252));
+    EXPECT_TRUE(rack.frame().mask().isEmpty());
+}
+
+TEST(RackWindow, StartsWithoutTheDriver)
+{
+    RackOnMachine rack("no-devices");
+    tumbel::CVorlaneView& view = rack.start();
+    EXPECT_FALSE(view.state().m_bDriver);
+    EXPECT_TRUE(view.state().m_bEffects);
+    EXPECT_TRUE(rack.frame().isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rack.frame().isVisible());
+}
+
+TEST(RackWindow, ClosesWhenTheEffectSettingsCannotBeRead)
+{
+    RackOnMachine rack("default");
+    // The driver goes away right after the start-up probe read the listener.
+    rack.server.control({{"op", "after-request"},
+                         {"set", drvctl::DSPROPSETID_EAX20_ListenerProperties.toString()},
+                         {"then", {{"op", "unpublish"}}}});
+    rack.start();
+    EXPECT_TRUE(rack.view().state().m_bDriver);
+    EXPECT_TRUE(rack.frame().isVisible()); // the close is a posted request
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rack.frame().isVisible());
+    EXPECT_FALSE(rack.view().timerRunning());
+}
+
+TEST(RackWindow, PlacesTheWindowFromTheSettingsWithinTheScreen)
+{
+    const auto ini = testsupport::sandbox().root / "tumbel.ini";
+    std::filesystem::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[Settings]\nPosition_X=5000\nPosition_Y=700\n";
+    RackOnMachine rack("default", QSize(1024, 768));
+    rack.start();
+    EXPECT_EQ(rack.view().placement(), QPoint(341, 700));
+}
+
+TEST(RackWindow, ButtonsCarryTheirTipsAsNames)
+{
+    RackOnMachine rack("default");
+    rack.start();
+    tumbel::CSkinButton* play = rack.view().button(1002);
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->toolTip(), "Play");
+    EXPECT_EQ(play->accessibleName(), "Play");
+    EXPECT_EQ(play->geometry(), QRect(204, 70, 25, 20));
+    EXPECT_EQ(rack.view().button(1025)->toolTip(), "Change skin");
+}
+
+TEST(RackWindow, ButtonsShowThePressedLookWhileDown)
+{
+    RackOnMachine rack("default");
+    rack.start();
+    tumbel::CSkinButton* stop = rack.view().button(1004);
+    const QImage skin = rack.view().skin().image();
+    EXPECT_EQ(stop->grab().toImage().convertToFormat(QImage::Format_RGB32), skin.copy(263, 70, 25, 20));
+    stop->setDown(true);
+    EXPECT_EQ(stop->grab().toImage().convertToFormat(QImage::Format_RGB32), skin.copy(130, 270, 25, 20));
+}
