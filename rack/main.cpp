@@ -67,7 +67,7 @@ int main(int argc, char** argv)
         *probe,
         qtServices.services(),
         programDir,
-        [programDir] { return tumbel::LoadResourceLibrary(programDir); },
+        [programDir] { return tumbel::loadResourceLibrary(programDir); },
         [] {
             const QScreen* screen = QGuiApplication::primaryScreen();
             return screen ? screen->size() : QSize(1024, 768);

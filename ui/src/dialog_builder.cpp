@@ -1,5 +1,6 @@
 #include "ui/dialog_builder.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -267,6 +268,7 @@ void buildDialog(QWidget& target, const DialogTemplate& dialog, const IconSource
     std::vector<QWidget*> widgets;
     widgets.reserve(dialog.controls.size());
     QWidget* previous = nullptr;
+    QButtonGroup* radioGroup = nullptr;
     for (const ControlTemplate& c : dialog.controls) {
         const QRect place = units.toPixels(c.x, c.y, c.w, c.h);
         QWidget* widget = createControl(c, place, icons, &target);
@@ -286,6 +288,13 @@ void buildDialog(QWidget& target, const DialogTemplate& dialog, const IconSource
         // it in the window order.
         if (auto* upDown = dynamic_cast<UpDown*>(widget); upDown && has(c, style::AutoBuddy) && previous)
             upDown->setBuddy(previous, has(c, style::AlignRight));
+        // Radio buttons exclude each other by group, not by sharing the dialog as their parent, so
+        // one dialog can hold several choices.
+        if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+            if (!radioGroup || has(c, style::Group))
+                radioGroup = new QButtonGroup(&target);
+            radioGroup->addButton(radio, c.id);
+        }
         previous = widget;
         widgets.push_back(widget);
     }

@@ -22,7 +22,7 @@ enum class ControlKind {
     ListView,    // report-mode list; columns are set by the dialog's code
     GroupBox,    // text: the frame's title
     Edit,        // single-line edit; style ReadOnly for output fields
-    RadioButton, // text: the caption; radio buttons of one dialog exclude each other
+    RadioButton, // text: the caption; radio buttons of one group exclude each other (style Group)
     UpDown,      // spin arrows (ui::UpDown); styles AutoBuddy, AlignRight, ArrowKeys
 };
 
@@ -42,6 +42,9 @@ inline constexpr std::uint32_t PushLike = 1u << 9;      // check box drawn as a 
 inline constexpr std::uint32_t AutoBuddy = 1u << 10;    // up-down: the control before it is its buddy
 inline constexpr std::uint32_t ArrowKeys = 1u << 11;    // up-down: Up/Down keys step it
 inline constexpr std::uint32_t MultiLine = 1u << 12;    // check box: the caption wraps
+// Radio button: starts a new group. Radio buttons exclude the others of their group only; those
+// before the first Group button form one group, so a dialog with one choice needs no flag.
+inline constexpr std::uint32_t Group = 1u << 13;
 } // namespace style
 
 // An id for controls that code never addresses (labels, icons, frames).
