@@ -10,7 +10,12 @@
 // calling thread (an event loop watches the descriptor, see ui/fd_notifier.h).
 //
 // Failures never throw: a file that cannot be opened leaves the player with no file (duration 0,
-// play state other than 0/1/2) and the operations that need one do nothing.
+// play state other than 0/1/2, empty file name) and the operations that need one do nothing. A
+// file that opens but turns out to be undecodable is dropped the same way when dispatchEvents()
+// delivers the failure.
+//
+// Backends: GStreamer (the default) and a simulated player on a virtual clock; see
+// createMediaPlayer() below for the choice.
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +24,8 @@
 #include <string>
 
 namespace platform {
+
+class VirtualClock;
 
 // The play state numbers the rack compares against; other values mean "none of these" (no file
 // open, still opening, buffering).
@@ -47,8 +54,10 @@ public:
     virtual ~MediaPlayer() = default;
 
     // Loads `path` (a local file path, bytes as the file system has them). With auto-start on,
-    // playback starts by itself once the file is open; with it off the file is only opened
-    // (enough to learn its duration). An empty path closes the current file.
+    // playback starts by itself once the file is open (the play state is kPlaying from the
+    // return); with it off the file is only opened, enough to learn its duration, and the play
+    // state is kStopped. An empty path closes the current file. Events of the previous file that
+    // were not yet dispatched are dropped.
     virtual void setFileName(const std::string& path) = 0;
     virtual std::string fileName() const = 0;
 
@@ -63,7 +72,10 @@ public:
     virtual void setCurrentPosition(double seconds) = 0;
     virtual double duration() const = 0;
 
-    // play_state::kStopped, kPaused, kPlaying or another value (see above).
+    // play_state::kStopped, kPaused, kPlaying or another value (see above). It follows the
+    // commands at once; what the player does by itself (the end of the stream, which stops it and
+    // rewinds to 0, or a decoding failure, which leaves it with no file) shows once
+    // dispatchEvents() has delivered it.
     virtual int playState() const = 0;
 
     // Volume in hundredths of a decibel, kMediaVolumeMin..kMediaVolumeMax (values outside are
@@ -76,6 +88,8 @@ public:
     // The width of the picture in pixels; 0 for media without one.
     virtual int imageSourceWidth() const = 0;
 
+    // Play resumes from the current position; Stop holds the position (the rack rewinds with
+    // setCurrentPosition(0) itself). Without a file they do nothing.
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void stop() = 0;
@@ -86,9 +100,37 @@ public:
     virtual void setPlayStateHandler(std::function<void(int oldState, int newState)> handler) = 0;
     // Called with each new video picture, from dispatchEvents(); the frame is valid during the call.
     virtual void setVideoFrameHandler(std::function<void(const VideoFrame&)> handler) = 0;
-    // Readable while events wait; -1 when the backend delivers none.
+    // Readable while events wait; -1 when the backend delivers none. Stays the same descriptor
+    // for the player's life.
     virtual int eventDescriptor() const = 0;
+    // Delivers what waits (play-state changes, then the end of the stream, and the latest video
+    // picture; pictures superseded before delivery are skipped). Never blocks.
     virtual void dispatchEvents() = 0;
 };
+
+enum class MediaRole {
+    Player, // plays through the configured audio sink and hands pictures to the frame handler
+    Probe,  // never makes a sound and shows nothing: only for learning durations
+};
+
+// The backend chosen by $OSTREL_MEDIA: "gstreamer" (the default, also for an unknown value) or
+// "sim" (the simulated player, on a clock that follows real time). Never null.
+std::unique_ptr<MediaPlayer> createMediaPlayer(MediaRole role);
+
+// GStreamer's playbin. `audioSink` is a gst-launch description of the audio output for the
+// Player role ("autoaudiosink", "fakesink sync=true", "pulsesink device=..."); a description that
+// does not parse falls back to "autoaudiosink". The Probe role ignores it.
+std::unique_ptr<MediaPlayer> createGstreamerMediaPlayer(MediaRole role, const std::string& audioSink);
+// $OSTREL_AUDIO_SINK, default "autoaudiosink". Read on every call.
+std::string audioSinkSetting();
+
+// The simulated player. It plays no sound; time passes only when `clock` advances, which must
+// outlive the player. Which files it opens, and how long they are:
+//  - a wave file (RIFF "WAVE" with a PCM format): the length of its data;
+//  - a simulated media description: a small JSON file such as
+//    {"simulatedMedia": {"seconds": 200.5, "width": 320, "height": 240}}
+//    (width and height are optional; a width makes it media with a picture);
+//  - anything else cannot be opened.
+std::unique_ptr<MediaPlayer> createSimMediaPlayer(VirtualClock& clock);
 
 } // namespace platform

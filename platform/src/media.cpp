@@ -1,0 +1,25 @@
+// The choice of media backend.
+
+#include <cstdlib>
+#include <string_view>
+
+#include "media_backends.h"
+#include "platform/media.h"
+
+namespace platform {
+
+std::string audioSinkSetting()
+{
+    const char* value = std::getenv("OSTREL_AUDIO_SINK");
+    return value && *value ? value : "autoaudiosink";
+}
+
+std::unique_ptr<MediaPlayer> createMediaPlayer(MediaRole role)
+{
+    const char* backend = std::getenv("OSTREL_MEDIA");
+    if (backend && std::string_view(backend) == "sim")
+        return media_detail::createRealTimeSimMediaPlayer();
+    return createGstreamerMediaPlayer(role, audioSinkSetting());
+}
+
+} // namespace platform
