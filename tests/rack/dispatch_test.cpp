@@ -1,6 +1,7 @@
 // Pointer gestures and commands on the panel.
 
 #include "rack_fixture.h"
+#include "skin_button.h"
 
 using namespace racktest;
 
@@ -54,23 +55,24 @@ TEST_F(Dispatch, KeySliderPressesSetTheShift)
 
 TEST_F(Dispatch, VolumePressBelowTheKnobSetsAtOnceWithoutADrag)
 {
-    rack.player.level = 0; // knob at the top
+    rack.player.level = 0; // knob at the top, (150,10)-(160,20)
     press({155, 40});
     EXPECT_EQ(view->state().m_nDragTarget, tumbel::kNoDrag);
-    EXPECT_EQ(rack.player.level, -1125);
+    EXPECT_EQ(rack.player.level, -1875);
     move({155, 20});
-    EXPECT_EQ(rack.player.level, -1125);
+    EXPECT_EQ(rack.player.level, -1875);
     release({155, 20});
 
     // On the knob the press starts a drag that follows the pointer until the release.
-    press({155, 25});
+    rack.player.level = 0;
+    press({155, 15});
     EXPECT_EQ(view->state().m_nDragTarget, tumbel::kDragVolume);
-    move({155, 15});
-    EXPECT_EQ(rack.player.level, 0);
+    move({155, 35});
+    EXPECT_EQ(rack.player.level, -1500);
     release({400, 400}); // released outside the window: the drag still ends
     EXPECT_EQ(view->state().m_nDragTarget, tumbel::kNoDrag);
     move({155, 50});
-    EXPECT_EQ(rack.player.level, 0);
+    EXPECT_EQ(rack.player.level, -1500);
 }
 
 TEST_F(Dispatch, ListClicksSelectExistingRows)

@@ -182,6 +182,9 @@ TEST_F(Display, RedrawingLeavesTheSamePixels)
             display.drawRecorder({61000, true, 1, 16, 44100});
         });
     };
+    // The first tick restores the title strip after drawing it (the list's count changed), so
+    // the steady picture starts with the second.
+    tick();
     tick();
     const QImage first = panel().copy();
     tick();

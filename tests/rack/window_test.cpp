@@ -5,7 +5,6 @@
 #include <QRegion>
 #include <fstream>
 
-#include "drvctl/property_sets.h"
 #include "rack_fixture.h"
 #include "skin_button.h"
 
@@ -54,13 +53,33 @@ TEST(RackWindow, StartsWithoutTheDriver)
     EXPECT_TRUE(rack.frame().isVisible());
 }
 
+namespace {
+
+// Lets the first `opens` device opens through, then answers like a driver that went away.
+class DriverGoesAway : public platform::Devices {
+public:
+    DriverGoesAway(std::unique_ptr<platform::Devices> real, int opens) : real_(std::move(real)), opens_(opens) {}
+    std::unique_ptr<platform::DeviceList> presentDevices(const platform::Guid& interfaceClass) override
+    {
+        return real_->presentDevices(interfaceClass);
+    }
+    std::unique_ptr<platform::DeviceHandle> open(std::string_view path) override
+    {
+        return opens_-- > 0 ? real_->open(path) : nullptr;
+    }
+
+private:
+    std::unique_ptr<platform::Devices> real_;
+    int opens_;
+};
+
+} // namespace
+
 TEST(RackWindow, ClosesWhenTheEffectSettingsCannotBeRead)
 {
     RackOnMachine rack("default");
-    // The driver goes away right after the start-up probe read the listener.
-    rack.server.control({{"op", "after-request"},
-                         {"set", drvctl::DSPROPSETID_EAX20_ListenerProperties.toString()},
-                         {"then", {{"op", "unpublish"}}}});
+    // The start-up probe reads the listener; the driver is gone for the settings read after it.
+    rack.devices = std::make_unique<DriverGoesAway>(std::move(rack.devices), 1);
     rack.start();
     EXPECT_TRUE(rack.view().state().m_bDriver);
     EXPECT_TRUE(rack.frame().isVisible()); // the close is a posted request
