@@ -188,8 +188,11 @@ void CVorlaneView::OnTick()
 
     if (s.m_bCheckAudioCd && s.m_wCdDevice == 0)
         ScanAudioCd();
-    if (afterTick_)
-        afterTick_();
+    if (afterTick_) {
+        // A copy: the callback may replace itself.
+        const std::function<void()> afterTick = afterTick_;
+        afterTick();
+    }
 }
 
 void CVorlaneView::PlayingTime(int& minutes, int& seconds)
