@@ -6,6 +6,7 @@
 // closes the devices. Buttons, menus and pointer gestures arrive as commands and mouse events and
 // are dispatched to the engines. Everything runs on the UI thread.
 
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -19,7 +20,6 @@
 #include "rack_state.h"
 #include "skin_source.h"
 
-class QMenu;
 
 namespace tumbel {
 
@@ -60,6 +60,8 @@ public:
     void ShowSkinMenu();
     // The skin files the menu offers, in the order the folder lists them.
     QStringList SkinFiles() const;
+    // The skin menu while it is open.
+    QMenu* skinMenu() const { return skinMenu_; }
 
     // The display operations the dispatch uses.
     void DrawSeekThumbAt(int x);
