@@ -1,0 +1,242 @@
+#include "panel_painter.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cstdint>
+
+#include "grain.h"
+#include "key_glyphs.h"
+#include "pixel_font.h"
+#include "skin_layout.h"
+
+namespace tumbel::art {
+namespace {
+
+QRectF toF(const skin::Rect& r)
+{
+    return QRectF(r.x, r.y, r.width, r.height);
+}
+
+QColor withAlpha(QColor c, int alpha)
+{
+    c.setAlpha(alpha);
+    return c;
+}
+
+QColor mix(const QColor& a, const QColor& b, double t)
+{
+    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
+                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+// The face plate: the window's outline with its rounded corners, a light falling from above and
+// horizontal brushing. Outside the outline stays black; the window's shape mask cuts it away.
+void paintPlate(QPainter& p, const SkinStyle& style)
+{
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0, 0, 300, 250), 9, 9);
+    QLinearGradient light(0, 0, 0, 250);
+    light.setColorAt(0.0, style.plateTop);
+    light.setColorAt(1.0, style.plateBottom);
+    p.setPen(Qt::NoPen);
+    p.setBrush(light);
+    p.drawPath(outline);
+
+    p.save();
+    p.setClipPath(outline);
+    // Brushing: one stroke per half panel pixel, alternately lighter and darker.
+    Grain grain(0x7ab1e5eedull);
+    for (double y = 0; y < 250; y += 0.5) {
+        const double shade = grain.next();
+        const int alpha = static_cast<int>(style.grain * (0.3 + 0.7 * grain.next()));
+        p.fillRect(QRectF(0, y, 300, 0.5),
+                   shade < 0.5 ? QColor(255, 255, 255, alpha) : QColor(0, 0, 0, alpha));
+    }
+    // The seams between the three units of the rack: top (displays and transport), seek bar,
+    // and bottom (playlist and recorder).
+    for (const double y : {126.0, 153.0}) {
+        p.fillRect(QRectF(0, y, 300, 1), withAlpha(style.plateEdge, 200));
+        p.fillRect(QRectF(0, y + 1, 300, 0.75), withAlpha(style.plateLight, 150));
+        p.fillRect(QRectF(0, y - 0.75, 300, 0.75), QColor(0, 0, 0, 40));
+    }
+    p.restore();
+
+    // Bevel: a light upper edge and a dark lower one along the outline.
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(withAlpha(style.plateLight, 200), 0.8));
+    p.drawRoundedRect(QRectF(0.9, 0.9, 298.2, 248.2), 8.2, 8.2);
+    p.setPen(QPen(withAlpha(style.plateEdge, 255), 1.0));
+    p.drawRoundedRect(QRectF(0.3, 0.3, 299.4, 249.4), 9, 9);
+}
+
+// A window sunk into the plate: a dark frame, shadowed at its top and lit at its lower edge.
+void paintRecess(QPainter& p, const SkinStyle& style, const QRectF& inside, double frame, const QColor& fill)
+{
+    const QRectF outer = inside.adjusted(-frame, -frame, frame, frame);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(style.plateLight, 170));
+    p.drawRoundedRect(outer.adjusted(-0.2, -0.2, 0.7, 0.7), frame + 1, frame + 1);
+    p.setBrush(style.plateEdge);
+    p.drawRoundedRect(outer, frame + 0.5, frame + 0.5);
+    p.setBrush(fill);
+    p.drawRect(inside);
+}
+
+void paintKey(QPainter& p, const SkinStyle& style, const skin::Button& button, bool pressed)
+{
+    const QRectF area = toF(button.panel);
+    const bool slim = button.panel.height <= 10;
+    const QRectF cap = slim ? area.adjusted(1, 0.5, -1, -1) : area.adjusted(1, 1, -1, -1);
+    const double radius = std::min(cap.width(), cap.height()) * (slim ? 0.3 : 0.2);
+
+    p.setPen(Qt::NoPen);
+    if (!pressed) {
+        // The key stands out of the plate: a soft shadow to the lower right.
+        p.setBrush(QColor(0, 0, 0, 70));
+        p.drawRoundedRect(cap.translated(0.5, 0.8), radius, radius);
+    }
+    p.setBrush(style.keyRim);
+    p.drawRoundedRect(cap, radius, radius);
+
+    const QRectF face = cap.adjusted(0.8, 0.8, -0.8, -0.8);
+    QLinearGradient light(face.topLeft(), face.bottomLeft());
+    light.setColorAt(0.0, pressed ? style.keyPressedTop : style.keyTop);
+    light.setColorAt(1.0, pressed ? style.keyPressedBottom : style.keyBottom);
+    p.setBrush(light);
+    p.drawRoundedRect(face, radius * 0.8, radius * 0.8);
+    if (!pressed) {
+        p.fillRect(QRectF(face.left() + radius * 0.6, face.top(), face.width() - radius * 1.2, 0.6),
+                   QColor(255, 255, 255, 70));
+    } else {
+        // Pushed in: the rim's shadow falls on the upper part of the face.
+        p.fillRect(QRectF(face.left() + radius * 0.4, face.top(), face.width() - radius * 0.8, 1.2),
+                   QColor(0, 0, 0, 90));
+    }
+
+    const double side = std::min(area.width(), area.height()) * (slim ? 0.64 : 0.46);
+    const QPointF centre = face.center() + (pressed ? QPointF(0.3, 0.6) : QPointF(0, 0));
+    const QRectF box(centre.x() - side / 2, centre.y() - side / 2, side, side);
+    const QColor record = pressed ? QColor(255, 70, 50) : QColor(214, 40, 32);
+    if (pressed) {
+        // A lit symbol glows a little into the key around it.
+        for (const QPointF d : {QPointF(-0.5, 0), QPointF(0.5, 0), QPointF(0, -0.5), QPointF(0, 0.5)})
+            paintGlyph(p, button.glyph, box.translated(d), withAlpha(style.glyphLit, 60),
+                       withAlpha(record, 60));
+        paintGlyph(p, button.glyph, box, style.glyphLit, record);
+    } else {
+        paintGlyph(p, button.glyph, box.translated(0, 0.6), QColor(0, 0, 0, 110), QColor(0, 0, 0, 110));
+        paintGlyph(p, button.glyph, box, style.glyph, record);
+    }
+}
+
+void paintFace(QPainter& p, const SkinStyle& style, bool keysPressed)
+{
+    paintPlate(p, style);
+
+    const QColor display = style.display;
+    paintRecess(p, style, kMainDisplay, 2, display);
+    paintRecess(p, style, kListDisplay, 2, display);
+    paintRecess(p, style, kRecorderDisplay, 2, display);
+    paintRecess(p, style, toF(skin::kLogoArea), 2, display);
+
+    // Beds the transport keys and the mode keys sit in.
+    paintRecess(p, style, QRectF(202, 68, 88, 49), 1, mix(style.plateEdge, style.keyBottom, 0.35));
+    paintRecess(p, style, QRectF(168, 8, 24, 114), 1, mix(style.plateEdge, style.keyBottom, 0.35));
+
+    // Slots for the sliders and the seek bar; their inside is laid in afterwards at full size.
+    for (const skin::Rect& track : skin::kSliderTracks)
+        paintRecess(p, style, toF(track), 1.5, style.groove);
+    paintRecess(p, style, toF(skin::kSeekTrack), 1.5, style.groove);
+
+    for (const skin::Button& button : skin::kButtons)
+        paintKey(p, style, button, keysPressed);
+}
+
+void fill(QImage& image, const QRect& r, const QColor& colour)
+{
+    QPainter p(&image);
+    p.fillRect(r, colour);
+}
+
+// The parts that must be exact to the pixel, drawn at full size after scaling down.
+void paintCrisp(QImage& panel, const SkinStyle& style)
+{
+    fill(panel, kMainDisplay, style.display);
+    fill(panel, kListDisplay, style.display);
+    fill(panel, kRecorderDisplay, style.display);
+
+    QPainter p(&panel);
+    for (const skin::Rect& t : skin::kSliderTracks)
+        for (int i = 0; i < t.width; ++i)
+            p.fillRect(QRect(t.x + i, t.y, 1, t.height), trackColour(style, i, t.width));
+    const skin::Rect& seek = skin::kSeekTrack;
+    for (int i = 0; i < seek.height; ++i)
+        p.fillRect(QRect(seek.x, seek.y + i, seek.width, 1), trackColour(style, i, seek.height));
+
+    // Scales beside the sliders: five marks for the volume, nine for the key steps with the
+    // middle one longer.
+    const QColor mark = mix(style.plateEdge, style.plateBottom, 0.25);
+    for (int i = 0; i < 5; ++i)
+        p.fillRect(QRect(162, 15 + 10 * i, i == 0 ? 4 : 3, 1), mark);
+    for (int i = 0; i < 9; ++i)
+        p.fillRect(QRect(162, 75 + 5 * i, i == 4 ? 4 : 2, 1), mark);
+    p.end();
+
+    // The colons between minutes and seconds belong to the panel.
+    auto colon = [&](int x, const QColor& c) {
+        QPainter q(&panel);
+        q.fillRect(QRect(x, 45, 2, 2), c);
+        q.fillRect(QRect(x, 53, 2, 2), c);
+    };
+    colon(54, style.digit);
+    QPainter q(&panel);
+    q.fillRect(QRect(249, 185, 2, 2), style.recorderDigit);
+    q.fillRect(QRect(249, 193, 2, 2), style.recorderDigit);
+    q.end();
+    (void)colon;
+
+    // Legends printed on the display glass beside the voice, key and environment readouts, and a
+    // dotted rule that separates the time from them.
+    drawPixelText(panel, 20, 79, QString(kMicrophoneSymbol), style.displayLegend);
+    drawPixelText(panel, 20, 89, QString(kNoteSymbol), style.displayLegend);
+    drawPixelText(panel, 20, 99, QString(kRoomSymbol), style.displayLegend);
+    QPainter r(&panel);
+    for (int x = 20; x < 136; x += 3)
+        r.fillRect(QRect(x, 70, 1, 1), style.displayLegend);
+}
+
+} // namespace
+
+QColor trackColour(const SkinStyle& style, int offset, int thickness)
+{
+    // A dark slot with a thin lit centre line; the far side catches a little light.
+    const int middle = thickness / 2;
+    if (offset == 0)
+        return mix(style.groove, QColor(0, 0, 0), 0.5);
+    if (offset == thickness - 1)
+        return mix(style.groove, style.plateBottom, 0.3);
+    if (offset == middle || (thickness % 2 == 0 && offset == middle - 1))
+        return mix(style.groove, style.accent, 0.28);
+    return style.groove;
+}
+
+QImage paintPanel(const SkinStyle& style, bool keysPressed)
+{
+    QImage big(300 * kOversample, 250 * kOversample, QImage::Format_ARGB32_Premultiplied);
+    big.fill(Qt::black);
+    {
+        QPainter p(&big);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(kOversample, kOversample);
+        paintFace(p, style, keysPressed);
+    }
+    QImage panel = big.scaled(300, 250, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_RGB32);
+    paintCrisp(panel, style);
+    return panel;
+}
+
+} // namespace tumbel::art
