@@ -21,9 +21,13 @@ add_executable(mkskin
   ${TUMBEL_ART_DIR}/skin_words.cpp)
 target_link_libraries(mkskin PRIVATE platform Qt6::Gui)
 
-# Sanitizer builds must not fail the build on the generator's own leaks at exit.
-set(TUMBEL_MKSKIN ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-    $<TARGET_FILE:mkskin>)
+# How the generator is run; a macro, not a variable, because the functions below are called from
+# other directories, which do not see this file's variables. Sanitizer builds must not fail the
+# build on the generator's own leaks at exit.
+macro(tumbel_mkskin_command var)
+  set(${var} ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+      $<TARGET_FILE:mkskin>)
+endmacro()
 
 function(tumbel_art_output out var)
   if(IS_ABSOLUTE ${out})
@@ -42,6 +46,7 @@ function(tumbel_generate_skin_source out_cpp)
     set(S_STYLE base)
   endif()
   tumbel_art_output(${out_cpp} out)
+  tumbel_mkskin_command(TUMBEL_MKSKIN)
   add_custom_command(OUTPUT ${out}
     COMMAND ${TUMBEL_MKSKIN} --style ${S_STYLE} --language ${S_LANGUAGE} --source ${out} --symbol ${S_SYMBOL}
     DEPENDS mkskin
@@ -54,6 +59,7 @@ function(tumbel_generate_icon out_png)
     message(FATAL_ERROR "tumbel_generate_icon: SIZE is required")
   endif()
   tumbel_art_output(${out_png} out)
+  tumbel_mkskin_command(TUMBEL_MKSKIN)
   add_custom_command(OUTPUT ${out}
     COMMAND ${TUMBEL_MKSKIN} --icon ${out} --size ${I_SIZE}
     DEPENDS mkskin
@@ -63,6 +69,7 @@ endfunction()
 # The extra skins; the file title is the name the skin menu shows.
 set(TUMBEL_EXTRA_SKINS midnight:Midnight champagne:Champagne)
 set(tumbel_skin_files)
+tumbel_mkskin_command(TUMBEL_MKSKIN)
 foreach(entry ${TUMBEL_EXTRA_SKINS})
   string(REPLACE ":" ";" parts ${entry})
   list(GET parts 0 style)
