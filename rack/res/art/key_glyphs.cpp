@@ -128,12 +128,12 @@ void paint(const Canvas& c, Glyph glyph, const QColor& record)
         QPainterPath arc;
         arc.arcMoveTo(0.12, 0.14, 0.76, 0.76, 125);
         arc.arcTo(0.12, 0.14, 0.76, 0.76, 125, 290);
-        c.stroke(arc, 0.13);
-        c.line(0.5, 0.06, 0.5, 0.46, 0.13);
+        c.stroke(arc, 0.16);
+        c.line(0.5, 0.04, 0.5, 0.46, 0.16);
         break;
     }
     case Glyph::Minimize:
-        c.rect(0.12, 0.7, 0.76, 0.16);
+        c.rect(0.1, 0.68, 0.8, 0.2);
         break;
     case Glyph::Play:
     case Glyph::PlayRecording:

@@ -89,7 +89,9 @@ void paintKey(QPainter& p, const SkinStyle& style, const skin::Button& button, b
 {
     const QRectF area = toF(button.panel);
     const bool slim = button.panel.height <= 10;
-    const QRectF cap = slim ? area.adjusted(1, 0.5, -1, -1) : area.adjusted(1, 1, -1, -1);
+    // Keys on the lower edge of the panel keep a little more plate below them.
+    const double bottomGap = button.panel.y + button.panel.height >= 250 ? 1.8 : 1.0;
+    const QRectF cap = slim ? area.adjusted(1, 0.5, -1, -1) : area.adjusted(1, 1, -1, -bottomGap);
     const double radius = std::min(cap.width(), cap.height()) * (slim ? 0.3 : 0.2);
 
     p.setPen(Qt::NoPen);
@@ -116,19 +118,21 @@ void paintKey(QPainter& p, const SkinStyle& style, const skin::Button& button, b
                    QColor(0, 0, 0, 90));
     }
 
-    const double side = std::min(area.width(), area.height()) * (slim ? 0.64 : 0.46);
+    const double side = slim ? 7.0 : std::min(area.width(), area.height()) * 0.46;
     const QPointF centre = face.center() + (pressed ? QPointF(0.3, 0.6) : QPointF(0, 0));
     const QRectF box(centre.x() - side / 2, centre.y() - side / 2, side, side);
     const QColor record = pressed ? QColor(255, 70, 50) : QColor(214, 40, 32);
+    // The power symbol is red like a standby lamp; every other symbol takes the style's colours.
+    const bool power = button.glyph == skin::Glyph::Power;
     if (pressed) {
         // A lit symbol glows a little into the key around it.
         for (const QPointF d : {QPointF(-0.5, 0), QPointF(0.5, 0), QPointF(0, -0.5), QPointF(0, 0.5)})
             paintGlyph(p, button.glyph, box.translated(d), withAlpha(style.glyphLit, 60),
                        withAlpha(record, 60));
-        paintGlyph(p, button.glyph, box, style.glyphLit, record);
+        paintGlyph(p, button.glyph, box, power ? record : style.glyphLit, record);
     } else {
         paintGlyph(p, button.glyph, box.translated(0, 0.6), QColor(0, 0, 0, 110), QColor(0, 0, 0, 110));
-        paintGlyph(p, button.glyph, box, style.glyph, record);
+        paintGlyph(p, button.glyph, box, power ? record : style.glyph, record);
     }
 }
 
@@ -161,6 +165,17 @@ void fill(QImage& image, const QRect& r, const QColor& colour)
     p.fillRect(r, colour);
 }
 
+void colonDots(QImage& panel, const SkinStyle& style, int x, int top, const QColor& colour)
+{
+    QPainter p(&panel);
+    const QColor halo = mix(style.display, colour, 0.22);
+    for (const int y : {top + 6, top + 13}) {
+        p.fillRect(QRect(x - 1, y, 4, 2), halo);
+        p.fillRect(QRect(x, y - 1, 2, 4), halo);
+        p.fillRect(QRect(x, y, 2, 2), colour);
+    }
+}
+
 // The parts that must be exact to the pixel, drawn at full size after scaling down.
 void paintCrisp(QImage& panel, const SkinStyle& style)
 {
@@ -185,18 +200,9 @@ void paintCrisp(QImage& panel, const SkinStyle& style)
         p.fillRect(QRect(162, 75 + 5 * i, i == 4 ? 4 : 2, 1), mark);
     p.end();
 
-    // The colons between minutes and seconds belong to the panel.
-    auto colon = [&](int x, const QColor& c) {
-        QPainter q(&panel);
-        q.fillRect(QRect(x, 45, 2, 2), c);
-        q.fillRect(QRect(x, 53, 2, 2), c);
-    };
-    colon(54, style.digit);
-    QPainter q(&panel);
-    q.fillRect(QRect(249, 185, 2, 2), style.recorderDigit);
-    q.fillRect(QRect(249, 193, 2, 2), style.recorderDigit);
-    q.end();
-    (void)colon;
+    // The colons between minutes and seconds belong to the panel; they glow like the segments.
+    colonDots(panel, style, 54, 40, style.digit);
+    colonDots(panel, style, 249, 180, style.recorderDigit);
 
     // Legends printed on the display glass beside the voice, key and environment readouts, and a
     // dotted rule that separates the time from them.
@@ -206,6 +212,14 @@ void paintCrisp(QImage& panel, const SkinStyle& style)
     QPainter r(&panel);
     for (int x = 20; x < 136; x += 3)
         r.fillRect(QRect(x, 70, 1, 1), style.displayLegend);
+    r.end();
+
+    // The recorder's display: a tape and an unlit record lamp.
+    drawPixelText(panel, 211, 160, QString(kTapeSymbol), style.displayLegend);
+    QPainter lamp(&panel);
+    const QColor unlit = mix(style.display, QColor(214, 40, 32), 0.45);
+    lamp.fillRect(QRect(287, 162, 4, 6), unlit);
+    lamp.fillRect(QRect(286, 163, 6, 4), unlit);
 }
 
 } // namespace

@@ -13,12 +13,13 @@
 namespace tumbel::art {
 
 // Private code points for symbols: the two the repeat labels carry, and the legends printed on
-// the display beside the voice, key and environment readouts.
+// the displays (beside the voice, key and environment readouts, and on the recorder).
 inline constexpr char16_t kRepeatSymbol = 0xE001;
 inline constexpr char16_t kShuffleSymbol = 0xE002;
 inline constexpr char16_t kMicrophoneSymbol = 0xE003;
 inline constexpr char16_t kNoteSymbol = 0xE004;
 inline constexpr char16_t kRoomSymbol = 0xE005;
+inline constexpr char16_t kTapeSymbol = 0xE006;
 
 inline constexpr int kPixelFontHeight = 10;
 

@@ -213,7 +213,7 @@ QImage paintLogo(const SkinStyle& style, int frame)
 
         const double sweep = 4 + 13 * frame;
         QLinearGradient shine(sweep - 9, 0, sweep + 9, 0);
-        const QColor letters = mix(style.display, style.label, 0.78);
+        const QColor letters = mix(style.display, style.label, 0.5);
         shine.setColorAt(0.0, letters);
         shine.setColorAt(0.5, QColor(255, 255, 255));
         shine.setColorAt(1.0, letters);
