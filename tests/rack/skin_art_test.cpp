@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "res/art/skin_layout.h"
 #include "sandbox.h"
+#include "skin_layout.h"
 
 namespace tumbel::res {
 std::span<const std::uint8_t> testSkinEn();
@@ -27,7 +27,7 @@ std::span<const std::uint8_t> testSkinFr();
 
 namespace {
 
-namespace skin = tumbel::skin;
+namespace layout = tumbel::layout;
 
 struct SkinCase {
     const char* name;
@@ -62,11 +62,6 @@ const std::vector<SkinCase>& skins()
     return cases;
 }
 
-QRect toQ(const skin::Rect& r)
-{
-    return QRect(r.x, r.y, r.width, r.height);
-}
-
 // How many pixels of two same-sized pictures differ noticeably.
 int differingPixels(const QImage& a, const QImage& b)
 {
@@ -99,15 +94,12 @@ protected:
     {
         image_ = GetParam().load();
         ASSERT_FALSE(image_.isNull()) << "the skin image does not load";
-        ASSERT_EQ(image_.size(), QSize(skin::kImageWidth, skin::kImageHeight));
-        display_ = image_.pixel(skin::kListArea.x, skin::kListArea.y);
+        ASSERT_EQ(image_.size(), QSize(layout::kSkinWidth, layout::kSkinHeight));
+        display_ = image_.pixel(layout::kListArea.topLeft());
     }
 
-    QImage cell(const skin::Rect& r) const { return image_.copy(toQ(r)); }
-    QImage cell(const skin::Point& at, int width, int height) const
-    {
-        return image_.copy(at.x, at.y, width, height);
-    }
+    QImage cell(const QRect& r) const { return image_.copy(r); }
+    QImage cell(QPoint at, QSize size) const { return image_.copy(QRect(at, size)); }
 
     QImage image_;
     QRgb display_ = 0;
@@ -115,12 +107,14 @@ protected:
 
 TEST_P(SkinArt, EveryPressedLookAndDraggedKnobDiffersFromTheRestingLook)
 {
-    for (const skin::Button& b : skin::kButtons) {
-        const int changed = differingPixels(cell(b.panel), cell(b.pressed, b.panel.width, b.panel.height));
-        EXPECT_GT(changed, b.panel.width * b.panel.height / 10) << "button " << b.id;
+    for (const layout::SkinButtonSpec& b : layout::kButtons) {
+        const int changed = differingPixels(cell(b.place), cell(b.pressedAt, b.place.size()));
+        EXPECT_GT(changed, b.place.width() * b.place.height() / 10) << "button " << b.id;
     }
-    for (std::size_t i = 0; i < skin::kKnobs.size(); ++i)
-        EXPECT_GT(differingPixels(cell(skin::kKnobs[i], 10, 10), cell(skin::kKnobsDragged[i], 10, 10)), 3)
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT(differingPixels(cell(layout::kKnob[i], layout::kKnobSize),
+                                  cell(layout::kKnobDragged[i], layout::kKnobSize)),
+                  3)
             << "knob " << i;
 }
 
@@ -128,18 +122,18 @@ TEST_P(SkinArt, DigitsAreDistinctAndSitOnTheirDisplayBackground)
 {
     struct Set {
         const char* name;
-        skin::Rect (*cellOf)(int);
-        skin::Point shownAt; // where the player lays digits of this set
+        QPoint (*digitAt)(int);
+        QPoint shownAt; // where the player lays digits of this set
     };
-    for (const Set& set : {Set{"display", &skin::digitCell, skin::kTimeDigits[0]},
-                           Set{"recorder", &skin::recorderDigitCell, skin::kRecorderDigits[0]}}) {
-        const QRgb background = image_.pixel(set.shownAt.x, set.shownAt.y);
+    for (const Set& set : {Set{"display", &layout::displayDigit, layout::kTimeDigits[0]},
+                           Set{"recorder", &layout::recorderDigit, layout::kRecorderDigits[0]}}) {
+        const QRgb background = image_.pixel(set.shownAt);
         for (int a = 0; a < 10; ++a) {
-            const QImage digit = cell(set.cellOf(a));
+            const QImage digit = cell(set.digitAt(a), layout::kDigitSize);
             EXPECT_TRUE(near(digit.pixel(0, 0), background, 6))
                 << set.name << " digit " << a << " makes a box";
             for (int b = a + 1; b < 10; ++b)
-                EXPECT_GT(differingPixels(digit, cell(set.cellOf(b))), 4)
+                EXPECT_GT(differingPixels(digit, cell(set.digitAt(b), layout::kDigitSize)), 4)
                     << set.name << " " << a << " vs " << b;
         }
     }
@@ -150,15 +144,22 @@ TEST_P(SkinArt, AnimationFramesChangeFromEachToTheNext)
     struct Animation {
         const char* name;
         int frames;
-        skin::Rect (*cellOf)(int);
+        std::function<QPoint(int)> frameAt;
+        QSize size;
         bool wraps;
     };
-    for (const Animation& a : {Animation{"thumb", skin::kThumbFrames, &skin::thumbCell, true},
-                               Animation{"dragged thumb", skin::kThumbFrames, &skin::thumbDraggedCell, true},
-                               Animation{"logo", skin::kLogoFrames, &skin::logoCell, false}}) {
+    const Animation animations[] = {
+        {"thumb", layout::kThumbFrames, [](int k) { return layout::thumbFrame(k, false); },
+         layout::kThumbSize, true},
+        {"dragged thumb", layout::kThumbFrames, [](int k) { return layout::thumbFrame(k, true); },
+         layout::kThumbSize, true},
+        {"logo", layout::kLogoFrames, &layout::logoFrame, layout::kLogoSize, false},
+    };
+    for (const Animation& a : animations) {
         const int pairs = a.wraps ? a.frames : a.frames - 1;
         for (int k = 0; k < pairs; ++k)
-            EXPECT_GT(differingPixels(cell(a.cellOf(k)), cell(a.cellOf((k + 1) % a.frames))), 2)
+            EXPECT_GT(
+                differingPixels(cell(a.frameAt(k), a.size), cell(a.frameAt((k + 1) % a.frames), a.size)), 2)
                 << a.name << " frames " << k << " and " << (k + 1) % a.frames;
     }
 }
@@ -166,24 +167,28 @@ TEST_P(SkinArt, AnimationFramesChangeFromEachToTheNext)
 TEST_P(SkinArt, WordPicturesAreDistinctAndNotEmpty)
 {
     // Each family of words the player chooses among: one picture per value.
-    std::vector<std::pair<std::string, std::vector<skin::Rect>>> families;
-    std::vector<skin::Rect> presets;
-    for (int p = 0; p < skin::kPresetCount; ++p)
-        presets.push_back(skin::presetNameCell(p));
-    presets.push_back(skin::kNoPresetLabel);
+    std::vector<std::pair<std::string, std::vector<QRect>>> families;
+    std::vector<QRect> presets;
+    for (int p = 0; p < 26; ++p)
+        presets.emplace_back(layout::presetName(p), layout::kPresetNameSize);
+    presets.emplace_back(layout::kNoPresetName, layout::kPresetNameSize);
     families.emplace_back("environment preset", presets);
-    families.emplace_back("mixer mode",
-                          std::vector<skin::Rect>{skin::modeNameCell(0), skin::modeNameCell(1),
-                                                  skin::modeNameCell(2), skin::modeNameCell(3)});
-    std::vector<skin::Rect> keys;
+    std::vector<QRect> modes;
+    for (int m = 0; m < 4; ++m)
+        modes.emplace_back(layout::mixerModeName(m), layout::kMixerModeSize);
+    families.emplace_back("mixer mode", modes);
+    std::vector<QRect> keys;
     for (int k = -4; k <= 4; ++k)
-        keys.push_back(skin::keyLabelCell(k));
+        keys.emplace_back(layout::keyLabel(k), layout::kKeyLabelSize);
     families.emplace_back("key shift", keys);
-    families.emplace_back("repeat mode",
-                          std::vector<skin::Rect>{skin::repeatLabelCell(1), skin::repeatLabelCell(2),
-                                                  skin::repeatLabelCell(3)});
-    families.emplace_back("voice mark", std::vector<skin::Rect>{skin::kVoiceOnMark, skin::kVoiceOffMark});
-    families.emplace_back("mute", std::vector<skin::Rect>{skin::kMuteLabel});
+    std::vector<QRect> repeats;
+    for (int mode = 1; mode <= 3; ++mode)
+        repeats.emplace_back(layout::repeatLabel(mode), layout::kRepeatLabelSize);
+    families.emplace_back("repeat mode", repeats);
+    families.emplace_back("voice mark",
+                          std::vector<QRect>{QRect(layout::kVoiceOnMark, layout::kVoiceMarkSize),
+                                             QRect(layout::kVoiceOffMark, layout::kVoiceMarkSize)});
+    families.emplace_back("mute", std::vector<QRect>{QRect(layout::kMuteLabel, layout::kMuteArea.size())});
 
     for (const auto& [family, cells] : families) {
         for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -203,33 +208,34 @@ TEST_P(SkinArt, RestoredAreasArePlainDarkBackground)
 {
     // Text and pictures are drawn over these and erased by copying them back: any art inside would
     // show through the player's text, and a light colour would swallow the grey and green texts.
-    for (const skin::Rect& area :
-         {skin::kTitleArea, skin::kRepeatArea, skin::kMuteArea, skin::kVoiceArea, skin::kKeyArea,
-          skin::kEnvironmentArea, skin::kListAndTitleArea, skin::kRecorderFormatArea}) {
-        const QRgb first = image_.pixel(area.x, area.y);
-        EXPECT_LT(luminance(first), 40) << "area at " << area.x << "," << area.y;
+    for (const QRect& area : {layout::kTitleArea, layout::kRepeatArea, layout::kMuteArea, layout::kVoiceArea,
+                              layout::kKeyLabelArea, layout::kEnvironmentArea, layout::kListAndTitleArea,
+                              layout::kRecorderFormatArea}) {
+        const QRgb first = image_.pixel(area.topLeft());
+        EXPECT_LT(luminance(first), 40) << "area at " << area.x() << "," << area.y();
         int stray = 0;
-        for (int y = area.y; y < area.y + area.height; ++y)
-            for (int x = area.x; x < area.x + area.width; ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
                 stray += near(image_.pixel(x, y), first, 8) ? 0 : 1;
-        EXPECT_EQ(stray, 0) << "area at " << area.x << "," << area.y;
+        EXPECT_EQ(stray, 0) << "area at " << area.x() << "," << area.y();
     }
     // Tracks: knobs and the thumb are laid on anywhere along them, so every row of a slider track
     // (every column of the seek track) must look the same.
-    auto sameAlong = [&](const skin::Rect& t, bool vertical) {
+    auto sameAlong = [&](const QRect& t, bool vertical) {
         int stray = 0;
-        const int length = vertical ? t.height : t.width, across = vertical ? t.width : t.height;
+        const int length = vertical ? t.height() : t.width(), across = vertical ? t.width() : t.height();
         for (int along = 1; along < length; ++along)
             for (int i = 0; i < across; ++i) {
-                const QPoint here = vertical ? QPoint(t.x + i, t.y + along) : QPoint(t.x + along, t.y + i);
-                const QPoint start = vertical ? QPoint(t.x + i, t.y) : QPoint(t.x, t.y + i);
+                const QPoint here =
+                    vertical ? QPoint(t.x() + i, t.y() + along) : QPoint(t.x() + along, t.y() + i);
+                const QPoint start = vertical ? QPoint(t.x() + i, t.y()) : QPoint(t.x(), t.y() + i);
                 stray += near(image_.pixel(here), image_.pixel(start), 8) ? 0 : 1;
             }
         return stray;
     };
-    for (const skin::Rect& track : skin::kSliderTracks)
-        EXPECT_EQ(sameAlong(track, true), 0) << "track at " << track.x << "," << track.y;
-    EXPECT_EQ(sameAlong(skin::kSeekTrack, false), 0) << "seek track";
+    for (const QRect& track : {layout::kVolumeTrack, layout::kKeyTrack, layout::kScrollTrack})
+        EXPECT_EQ(sameAlong(track, true), 0) << "track at " << track.x() << "," << track.y();
+    EXPECT_EQ(sameAlong(layout::kSeekTrack, false), 0) << "seek track";
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, SkinArt, ::testing::ValuesIn(skins()),
@@ -275,6 +281,7 @@ TEST(SkinGenerator, RefusesBadRequestsWithoutWriting)
         {"symbol that is no C++ name",
          {"--style", "base", "--language", "en", "--source", out, "--symbol", "1x"}},
         {"icon too small", {"--icon", out, "--size", "8"}},
+        {"embedded icon without symbol", {"--icon-source", out, "--size", "16"}},
         {"missing value", {"--style"}},
         {"folder missing", {"--style", "base", "--language", "en", "--png", dir.filePath("no/skin.png")}},
     };

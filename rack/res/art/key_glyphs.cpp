@@ -7,8 +7,6 @@
 namespace tumbel::art {
 namespace {
 
-using skin::Glyph;
-
 // All symbols are laid out on a unit square (0..1 both ways) and mapped onto the key's symbol
 // area, so one drawing serves keys of every size.
 class Canvas {
@@ -281,7 +279,22 @@ void paint(const Canvas& c, Glyph glyph, const QColor& record)
 
 } // namespace
 
-void paintGlyph(QPainter& p, skin::Glyph glyph, const QRectF& box, const QColor& colour, const QColor& record)
+Glyph glyphOfButton(int id)
+{
+    // In the order of the button ids.
+    constexpr Glyph kByButton[] = {
+        Glyph::Power,         Glyph::Minimize,     Glyph::Play,     Glyph::Pause,
+        Glyph::Stop,          Glyph::Repeat,       Glyph::Mute,     Glyph::Voice,
+        Glyph::Environment,   Glyph::Previous,     Glyph::Next,     Glyph::Forward,
+        Glyph::Backward,      Glyph::Open,         Glyph::AddFile,  Glyph::RemoveFile,
+        Glyph::ClearList,     Glyph::LoadList,     Glyph::SaveList, Glyph::InputSource,
+        Glyph::SaveRecording, Glyph::NewRecording, Glyph::Record,   Glyph::StopRecording,
+        Glyph::PlayRecording, Glyph::ChangeSkin,
+    };
+    return kByButton[id - 1000];
+}
+
+void paintGlyph(QPainter& p, Glyph glyph, const QRectF& box, const QColor& colour, const QColor& record)
 {
     p.save();
     paint(Canvas(p, box, colour), glyph, record);

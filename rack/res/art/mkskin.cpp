@@ -2,10 +2,12 @@
 //
 //   mkskin --style STYLE --language LANG (--png OUT.png | --bmp OUT.bmp | --source OUT.cpp --symbol NAME)
 //   mkskin --icon OUT.png --size N
+//   mkskin --icon-source OUT.cpp --symbol NAME --size N
 //
 // The skin is the 300 x 520 image the player cuts its whole face from. --bmp writes the format
 // users drop beside the program as extra skins (24 bits, bottom-up); --source writes a C++ file
-// with the PNG bytes behind `std::span<const std::uint8_t> tumbel::res::NAME()`. Everything is
+// with the PNG bytes behind `std::span<const std::uint8_t> tumbel::res::NAME()`; the icon can be
+// embedded the same way. Everything is
 // drawn from fixed numbers and fixed-seed grain, so every build gives the same pixels.
 
 #include <QBuffer>
@@ -33,7 +35,8 @@ int usage()
 {
     std::fprintf(stderr, "usage: mkskin --style STYLE --language LANG (--png OUT.png | --bmp OUT.bmp |\n"
                          "              --source OUT.cpp --symbol NAME)\n"
-                         "       mkskin --icon OUT.png --size N\n");
+                         "       mkskin --icon OUT.png --size N\n"
+                         "       mkskin --icon-source OUT.cpp --symbol NAME --size N\n");
     return 2;
 }
 
@@ -145,13 +148,20 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
 
-    if (has("icon")) {
-        if (options.size() != 2 || !has("size"))
+    if (has("icon") || has("icon-source")) {
+        const bool embed = has("icon-source");
+        if (!has("size") || has("icon") == embed || embed != has("symbol") ||
+            options.size() != (embed ? 3u : 2u))
             return usage();
         const int size = std::atoi(options["size"].c_str());
         if (size < 16 || size > 256)
             return fail("icon size must be 16 to 256");
-        return write(options["icon"], png(tumbel::art::paintIcon(size)));
+        const QByteArray bytes = png(tumbel::art::paintIcon(size));
+        if (!embed)
+            return write(options["icon"], bytes);
+        if (!validSymbol(options["symbol"]))
+            return fail("\"" + options["symbol"] + "\" is not a C++ name");
+        return write(options["icon-source"], source(bytes, options["symbol"]));
     }
 
     if (!has("style") || !has("language") || has("size"))

@@ -3,6 +3,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPolygonF>
 #include <algorithm>
 #include <cstdint>
 
@@ -14,10 +16,13 @@
 namespace tumbel::art {
 namespace {
 
-QRectF toF(const skin::Rect& r)
+QRectF toF(const QRect& r)
 {
-    return QRectF(r.x, r.y, r.width, r.height);
+    return QRectF(r);
 }
+
+// The slots the knobs run in: volume, key, list scroll bar.
+constexpr QRect kSliderTracks[] = {layout::kVolumeTrack, layout::kKeyTrack, layout::kScrollTrack};
 
 QColor withAlpha(QColor c, int alpha)
 {
@@ -32,12 +37,28 @@ QColor mix(const QColor& a, const QColor& b, double t)
                             static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
 }
 
-// The face plate: the window's outline with its rounded corners, a light falling from above and
-// horizontal brushing. Outside the outline stays black; the window's shape mask cuts it away.
+// The face plate: exactly the part of the panel the window's outline lets through (the outline is
+// given in frame coordinates, and the panel sits one pixel into the frame), a light falling from
+// above and horizontal brushing. Outside stays black.
+QPainterPath plateOutline(double inset)
+{
+    QPolygonF outline;
+    for (const QPoint& p : layout::kWindowOutline)
+        outline << QPointF(p) - QPointF(1, 1);
+    QPainterPath path;
+    path.addPolygon(outline);
+    path.closeSubpath();
+    if (inset <= 0)
+        return path;
+    // A parallel line inside the outline, for the bevel.
+    QPainterPathStroker stroker;
+    stroker.setWidth(2 * inset);
+    return path.subtracted(stroker.createStroke(path));
+}
+
 void paintPlate(QPainter& p, const SkinStyle& style)
 {
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(0, 0, 300, 250), 9, 9);
+    const QPainterPath outline = plateOutline(0);
     QLinearGradient light(0, 0, 0, 250);
     light.setColorAt(0.0, style.plateTop);
     light.setColorAt(1.0, style.plateBottom);
@@ -64,12 +85,12 @@ void paintPlate(QPainter& p, const SkinStyle& style)
     }
     p.restore();
 
-    // Bevel: a light upper edge and a dark lower one along the outline.
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(withAlpha(style.plateLight, 200), 0.8));
-    p.drawRoundedRect(QRectF(0.9, 0.9, 298.2, 248.2), 8.2, 8.2);
-    p.setPen(QPen(withAlpha(style.plateEdge, 255), 1.0));
-    p.drawRoundedRect(QRectF(0.3, 0.3, 299.4, 249.4), 9, 9);
+    // Bevel: a dark rim along the outline with a lit line just inside it.
+    p.setPen(Qt::NoPen);
+    p.setBrush(style.plateEdge);
+    p.drawPath(outline.subtracted(plateOutline(1.0)));
+    p.setBrush(withAlpha(style.plateLight, 170));
+    p.drawPath(plateOutline(1.0).subtracted(plateOutline(1.8)));
 }
 
 // A window sunk into the plate: a dark frame, shadowed at its top and lit at its lower edge.
@@ -85,12 +106,13 @@ void paintRecess(QPainter& p, const SkinStyle& style, const QRectF& inside, doub
     p.drawRect(inside);
 }
 
-void paintKey(QPainter& p, const SkinStyle& style, const skin::Button& button, bool pressed)
+void paintKey(QPainter& p, const SkinStyle& style, const layout::SkinButtonSpec& button, bool pressed)
 {
-    const QRectF area = toF(button.panel);
-    const bool slim = button.panel.height <= 10;
+    const QRectF area = toF(button.place);
+    const bool slim = button.place.height() <= 10;
+    const Glyph glyph = glyphOfButton(button.id);
     // Keys on the lower edge of the panel keep a little more plate below them.
-    const double bottomGap = button.panel.y + button.panel.height >= 250 ? 1.8 : 1.0;
+    const double bottomGap = button.place.bottom() + 1 >= layout::kPanelHeight ? 1.8 : 1.0;
     const QRectF cap = slim ? area.adjusted(1, 0.5, -1, -1) : area.adjusted(1, 1, -1, -bottomGap);
     const double radius = std::min(cap.width(), cap.height()) * (slim ? 0.3 : 0.2);
 
@@ -123,16 +145,15 @@ void paintKey(QPainter& p, const SkinStyle& style, const skin::Button& button, b
     const QRectF box(centre.x() - side / 2, centre.y() - side / 2, side, side);
     const QColor record = pressed ? QColor(255, 70, 50) : QColor(214, 40, 32);
     // The power symbol is red like a standby lamp; every other symbol takes the style's colours.
-    const bool power = button.glyph == skin::Glyph::Power;
+    const bool power = glyph == Glyph::Power;
     if (pressed) {
         // A lit symbol glows a little into the key around it.
         for (const QPointF d : {QPointF(-0.5, 0), QPointF(0.5, 0), QPointF(0, -0.5), QPointF(0, 0.5)})
-            paintGlyph(p, button.glyph, box.translated(d), withAlpha(style.glyphLit, 60),
-                       withAlpha(record, 60));
-        paintGlyph(p, button.glyph, box, power ? record : style.glyphLit, record);
+            paintGlyph(p, glyph, box.translated(d), withAlpha(style.glyphLit, 60), withAlpha(record, 60));
+        paintGlyph(p, glyph, box, power ? record : style.glyphLit, record);
     } else {
-        paintGlyph(p, button.glyph, box.translated(0, 0.6), QColor(0, 0, 0, 110), QColor(0, 0, 0, 110));
-        paintGlyph(p, button.glyph, box, power ? record : style.glyph, record);
+        paintGlyph(p, glyph, box.translated(0, 0.6), QColor(0, 0, 0, 110), QColor(0, 0, 0, 110));
+        paintGlyph(p, glyph, box, power ? record : style.glyph, record);
     }
 }
 
@@ -144,18 +165,18 @@ void paintFace(QPainter& p, const SkinStyle& style, bool keysPressed)
     paintRecess(p, style, kMainDisplay, 2, display);
     paintRecess(p, style, kListDisplay, 2, display);
     paintRecess(p, style, kRecorderDisplay, 2, display);
-    paintRecess(p, style, toF(skin::kLogoArea), 2, display);
+    paintRecess(p, style, toF(layout::kLogoArea), 2, display);
 
     // Beds the transport keys and the mode keys sit in.
     paintRecess(p, style, QRectF(202, 68, 88, 49), 1, mix(style.plateEdge, style.keyBottom, 0.35));
     paintRecess(p, style, QRectF(168, 8, 24, 114), 1, mix(style.plateEdge, style.keyBottom, 0.35));
 
     // Slots for the sliders and the seek bar; their inside is laid in afterwards at full size.
-    for (const skin::Rect& track : skin::kSliderTracks)
+    for (const QRect& track : kSliderTracks)
         paintRecess(p, style, toF(track), 1.5, style.groove);
-    paintRecess(p, style, toF(skin::kSeekTrack), 1.5, style.groove);
+    paintRecess(p, style, toF(layout::kSeekTrack), 1.5, style.groove);
 
-    for (const skin::Button& button : skin::kButtons)
+    for (const layout::SkinButtonSpec& button : layout::kButtons)
         paintKey(p, style, button, keysPressed);
 }
 
@@ -184,12 +205,12 @@ void paintCrisp(QImage& panel, const SkinStyle& style)
     fill(panel, kRecorderDisplay, style.display);
 
     QPainter p(&panel);
-    for (const skin::Rect& t : skin::kSliderTracks)
-        for (int i = 0; i < t.width; ++i)
-            p.fillRect(QRect(t.x + i, t.y, 1, t.height), trackColour(style, i, t.width));
-    const skin::Rect& seek = skin::kSeekTrack;
-    for (int i = 0; i < seek.height; ++i)
-        p.fillRect(QRect(seek.x, seek.y + i, seek.width, 1), trackColour(style, i, seek.height));
+    for (const QRect& t : kSliderTracks)
+        for (int i = 0; i < t.width(); ++i)
+            p.fillRect(QRect(t.x() + i, t.y(), 1, t.height()), trackColour(style, i, t.width()));
+    const QRect& seek = layout::kSeekTrack;
+    for (int i = 0; i < seek.height(); ++i)
+        p.fillRect(QRect(seek.x(), seek.y() + i, seek.width(), 1), trackColour(style, i, seek.height()));
 
     // Scales beside the sliders: five marks for the volume, nine for the key steps with the
     // middle one longer.

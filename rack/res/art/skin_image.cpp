@@ -10,13 +10,6 @@
 namespace tumbel::art {
 namespace {
 
-using skin::Rect;
-
-QRect toQ(const Rect& r)
-{
-    return QRect(r.x, r.y, r.width, r.height);
-}
-
 QColor mix(const QColor& a, const QColor& b, double t)
 {
     return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
@@ -35,45 +28,45 @@ public:
     {
     }
 
-    bool text(const Rect& cell, const QString& text, const QColor& colour, Align align)
+    bool text(const QRect& cell, const QString& text, const QColor& colour, Align align)
     {
         const int width = pixelTextWidth(text);
-        if (width < 0 || width + 1 > cell.width) {
+        if (width < 0 || width + 1 > cell.width()) {
             error_ = QStringLiteral("\"%1\" does not fit its %2 x %3 picture")
                          .arg(text)
-                         .arg(cell.width)
-                         .arg(cell.height);
+                         .arg(cell.width())
+                         .arg(cell.height());
             return false;
         }
         clear(cell);
-        const int x = align == Align::Left ? cell.x + 1 : cell.x + cell.width - 1 - width;
-        drawPixelText(image_, x, cell.y, text, colour, mix(style_.display, colour, 0.16));
+        const int x = align == Align::Left ? cell.x() + 1 : cell.x() + cell.width() - 1 - width;
+        drawPixelText(image_, x, cell.y(), text, colour, mix(style_.display, colour, 0.16));
         return true;
     }
 
     // A lit badge with the text cut out of it, for the warning that must catch the eye.
-    bool badge(const Rect& cell, const QString& text)
+    bool badge(const QRect& cell, const QString& text)
     {
         const int width = pixelTextWidth(text);
-        if (width < 0 || width + 6 > cell.width) {
+        if (width < 0 || width + 6 > cell.width()) {
             error_ = QStringLiteral("\"%1\" does not fit its badge").arg(text);
             return false;
         }
         clear(cell);
         QPainter p(&image_);
-        const QRect box(cell.x + 1, cell.y, width + 4, 9);
+        const QRect box(cell.x() + 1, cell.y(), width + 4, 9);
         p.fillRect(box.adjusted(1, 0, -1, 0), style_.warning);
         p.fillRect(box.adjusted(0, 1, 0, -1), style_.warning);
         p.end();
-        drawPixelText(image_, box.x() + 2, cell.y, text, style_.display);
+        drawPixelText(image_, box.x() + 2, cell.y(), text, style_.display);
         return true;
     }
 
 private:
-    void clear(const Rect& cell)
+    void clear(const QRect& cell)
     {
         QPainter p(&image_);
-        p.fillRect(toQ(cell), style_.display);
+        p.fillRect(cell, style_.display);
     }
 
     QImage& image_;
@@ -94,68 +87,74 @@ bool paintWords(QImage& image, const SkinStyle& style, const SkinWords& words, Q
     for (int mode = 1; mode <= 3; ++mode) {
         const QString text =
             QString(repeatSymbols[mode - 1]) + QChar(u'\u200A') + word(words.repeatModes[mode - 1]);
-        if (!w.text(skin::repeatLabelCell(mode), text, style.label, Align::Left))
+        if (!w.text(QRect(layout::repeatLabel(mode), layout::kRepeatLabelSize), text, style.label,
+                    Align::Left))
             return false;
     }
-    if (!w.badge(skin::kMuteLabel, word(words.mute)))
+    if (!w.badge(QRect(layout::kMuteLabel, layout::kMuteArea.size()), word(words.mute)))
         return false;
-    if (!w.text(skin::kVoiceOnMark, word(words.voiceOn), style.label, Align::Right) ||
-        !w.text(skin::kVoiceOffMark, word(words.voiceOff), quiet, Align::Right))
+    if (!w.text(QRect(layout::kVoiceOnMark, layout::kVoiceMarkSize), word(words.voiceOn), style.label,
+                Align::Right) ||
+        !w.text(QRect(layout::kVoiceOffMark, layout::kVoiceMarkSize), word(words.voiceOff), quiet,
+                Align::Right))
         return false;
     for (int shift = -4; shift <= 4; ++shift) {
         const QString text = shift == 0 ? QStringLiteral("0")
                                         : (shift < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
                                               QString::number(std::abs(shift));
-        if (!w.text(skin::keyLabelCell(shift), text, shift == 0 ? quiet : style.label, Align::Right))
+        if (!w.text(QRect(layout::keyLabel(shift), layout::kKeyLabelSize), text,
+                    shift == 0 ? quiet : style.label, Align::Right))
             return false;
     }
     for (int mode = 0; mode < 4; ++mode)
-        if (!w.text(skin::modeNameCell(mode), word(words.mixerModes[mode]), style.label, Align::Right))
+        if (!w.text(QRect(layout::mixerModeName(mode), layout::kMixerModeSize), word(words.mixerModes[mode]),
+                    style.label, Align::Right))
             return false;
-    for (int preset = 0; preset < skin::kPresetCount; ++preset)
-        if (!w.text(skin::presetNameCell(preset), word(words.presets[preset]), style.label, Align::Right))
+    for (int preset = 0; preset < kPresetCount; ++preset)
+        if (!w.text(QRect(layout::presetName(preset), layout::kPresetNameSize), word(words.presets[preset]),
+                    style.label, Align::Right))
             return false;
-    return w.text(skin::kNoPresetLabel, word(words.noPreset), quiet, Align::Right);
+    return w.text(QRect(layout::kNoPresetName, layout::kPresetNameSize), word(words.noPreset), quiet,
+                  Align::Right);
 }
 
-void put(QImage& image, const QImage& picture, int x, int y)
+void put(QImage& image, const QImage& picture, QPoint at)
 {
     QPainter p(&image);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(x, y, picture);
+    p.drawImage(at, picture);
 }
 
 } // namespace
 
 QImage paintSkin(const SkinStyle& style, const SkinWords& words, QString& error)
 {
-    QImage image(skin::kImageWidth, skin::kImageHeight, QImage::Format_RGB32);
+    QImage image(layout::kSkinWidth, layout::kSkinHeight, QImage::Format_RGB32);
     image.fill(style.display);
 
     QImage panel = paintPanel(style, false);
-    put(panel, paintLogo(style, 0), skin::kLogoArea.x, skin::kLogoArea.y);
-    put(image, panel, 0, 0);
+    put(panel, paintLogo(style, 0), layout::kLogoArea.topLeft());
+    put(image, panel, QPoint(0, 0));
 
     const QImage pressed = paintPanel(style, true);
-    for (const skin::Button& b : skin::kButtons)
-        put(image, pressed.copy(toQ(b.panel)), b.pressed.x, b.pressed.y);
+    for (const layout::SkinButtonSpec& b : layout::kButtons)
+        put(image, pressed.copy(b.place), b.pressedAt);
 
     const Knob knobs[] = {Knob::Volume, Knob::Key, Knob::Scroll};
-    for (std::size_t i = 0; i < skin::kKnobs.size(); ++i) {
-        put(image, paintKnob(style, knobs[i], false), skin::kKnobs[i].x, skin::kKnobs[i].y);
-        put(image, paintKnob(style, knobs[i], true), skin::kKnobsDragged[i].x, skin::kKnobsDragged[i].y);
+    for (int i = 0; i < 3; ++i) {
+        put(image, paintKnob(style, knobs[i], false), layout::kKnob[i]);
+        put(image, paintKnob(style, knobs[i], true), layout::kKnobDragged[i]);
     }
     for (int d = 0; d < 10; ++d) {
-        put(image, paintDigit(style, d, style.digit), skin::digitCell(d).x, skin::digitCell(d).y);
-        put(image, paintDigit(style, d, style.recorderDigit), skin::recorderDigitCell(d).x,
-            skin::recorderDigitCell(d).y);
+        put(image, paintDigit(style, d, style.digit), layout::displayDigit(d));
+        put(image, paintDigit(style, d, style.recorderDigit), layout::recorderDigit(d));
     }
-    for (int f = 0; f < skin::kThumbFrames; ++f) {
-        put(image, paintThumb(style, f, false), skin::thumbCell(f).x, skin::thumbCell(f).y);
-        put(image, paintThumb(style, f, true), skin::thumbDraggedCell(f).x, skin::thumbDraggedCell(f).y);
+    for (int f = 0; f < layout::kThumbFrames; ++f) {
+        put(image, paintThumb(style, f, false), layout::thumbFrame(f, false));
+        put(image, paintThumb(style, f, true), layout::thumbFrame(f, true));
     }
-    for (int f = 0; f < skin::kLogoFrames; ++f)
-        put(image, paintLogo(style, f), skin::logoCell(f).x, skin::logoCell(f).y);
+    for (int f = 0; f < layout::kLogoFrames; ++f)
+        put(image, paintLogo(style, f), layout::logoFrame(f));
 
     if (!paintWords(image, style, words, error))
         return QImage();

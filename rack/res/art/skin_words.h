@@ -5,9 +5,10 @@
 #include <array>
 #include <string_view>
 
-#include "skin_layout.h"
-
 namespace tumbel::art {
+
+// The environment presets, in the order of the environment menu.
+inline constexpr int kPresetCount = 26;
 
 struct SkinWords {
     std::string_view language;                   // "en", "de", "fr"
@@ -15,7 +16,7 @@ struct SkinWords {
     std::string_view mute;
     std::string_view voiceOn, voiceOff;
     std::array<std::string_view, 4> mixerModes; // Normal, Hall, Pub, Stadium
-    std::array<std::string_view, skin::kPresetCount> presets;
+    std::array<std::string_view, kPresetCount> presets;
     std::string_view noPreset;
 };
 
