@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 
 #include "ui/accessibility.h"
@@ -122,4 +123,33 @@ TEST(StringTableTest, LooksUpById)
     EXPECT_EQ(ui::loadString(table, 10), "Concert Hall");
     EXPECT_EQ(ui::loadString(table, 11), QString::fromUtf8("Käse"));
     EXPECT_TRUE(ui::loadString(table, 12).isEmpty());
+}
+
+TEST(DialogBuilderTest, RadioButtonsExcludeOnlyTheirOwnGroup)
+{
+    // Two choices in one dialog, the second starting at the Group button; the first group's
+    // buttons carry no flag, as a dialog with a single choice writes them.
+    static constexpr ui::ControlTemplate controls[] = {
+        {11, ControlKind::RadioButton, "Slow", 4, 4, 40, 10},
+        {12, ControlKind::RadioButton, "Fast", 4, 16, 40, 10},
+        {21, ControlKind::RadioButton, "Mono", 50, 4, 40, 10, style::Group},
+        {22, ControlKind::RadioButton, "Stereo", 50, 16, 40, 10},
+    };
+    constexpr ui::DialogTemplate dialogTemplate{201, "Groups", "MS Sans Serif", 8, 100, 40, controls};
+    QWidget dialog;
+    ui::buildDialog(dialog, dialogTemplate);
+    auto radio = [&](int id) { return ui::control<QRadioButton>(dialog, id); };
+    for (int id : {11, 12, 21, 22})
+        ASSERT_TRUE(radio(id)) << id;
+
+    radio(12)->click();
+    radio(21)->click();
+    EXPECT_TRUE(radio(12)->isChecked()) << "a choice in the second group leaves the first alone";
+    EXPECT_TRUE(radio(21)->isChecked());
+    radio(22)->click();
+    EXPECT_FALSE(radio(21)->isChecked()) << "buttons of one group still exclude each other";
+    EXPECT_TRUE(radio(12)->isChecked());
+    radio(11)->click();
+    EXPECT_FALSE(radio(12)->isChecked());
+    EXPECT_TRUE(radio(22)->isChecked());
 }

@@ -52,6 +52,8 @@ public:
 
 protected:
     void nextCheckState() override {}
+    // The whole row is the item, not only the spot where a radio button draws its text.
+    bool hitButton(const QPoint& position) const override { return rect().contains(position); }
 
     void paintEvent(QPaintEvent*) override
     {
