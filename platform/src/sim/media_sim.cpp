@@ -79,7 +79,7 @@ public:
 
     void setFileName(const std::string& path) override
     {
-        events_.clear();
+        events_.forgetEndOfStream();
         framePending_ = false;
         position_ = 0;
         const std::optional<SimMedia> media = path.empty() ? std::nullopt : openMedia(path);
