@@ -162,11 +162,11 @@ public:
         fileName_ = path;
 
         // A wave file's length is in its header: probing it needs no pipeline at all, which
-        // matters when a playlist of many files is loaded. The pipeline comes up when needed.
+        // matters when a playlist of many files is loaded. The pipeline stays down (not even
+        // READY, which may open the audio device) until Play, Pause or a seek needs it.
         if (!autoStart_) {
             if (std::optional<double> seconds = media_detail::pcmWaveSeconds(path)) {
                 duration_ = *seconds;
-                gst_element_set_state(playbin_, GST_STATE_READY);
                 return setState(ps::kStopped);
             }
         }
