@@ -202,8 +202,9 @@ TEST(GstMediaTest, CompressedFormatsOpenAndPlay)
 TEST(GstMediaTest, VideoReportsItsWidthAndDeliversPictures)
 {
     const std::string clip =
-        encode("clip.ogv", "videotestsrc num-buffers=10 ! video/x-raw,width=64,height=48,framerate=20/1 ! "
-                           "theoraenc ! oggmux");
+        encode("clip.ogv",
+               "videotestsrc pattern=blue num-buffers=10 ! video/x-raw,width=64,height=48,framerate=20/1 ! "
+               "theoraenc ! oggmux");
     if (clip.empty())
         GTEST_SKIP() << "theoraenc or oggmux not installed";
 
@@ -220,6 +221,12 @@ TEST(GstMediaTest, VideoReportsItsWidthAndDeliversPictures)
     EXPECT_EQ(seen.lastFrame.width, 64);
     EXPECT_EQ(seen.lastFrame.height, 48);
     EXPECT_TRUE(seen.framePixelsCoverPicture);
+    // A blue picture comes out blue: the pixels are 0xAARRGGBB words, not bytes in another order.
+    const auto channel = [&](int shift) { return (seen.centrePixel >> shift) & 0xFF; };
+    EXPECT_EQ(channel(24), 0xFFu);
+    EXPECT_LT(channel(16), 0x40u);
+    EXPECT_LT(channel(8), 0x40u);
+    EXPECT_GT(channel(0), 0xC0u);
     ASSERT_TRUE(dispatchUntil(*player, [&] { return !seen.ends.empty(); }));
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@ struct MediaRecorder {
     int frames = 0;
     platform::VideoFrame lastFrame; // pixels are not kept past the handler
     bool framePixelsCoverPicture = false;
+    std::uint32_t centrePixel = 0; // 0xAARRGGBB
 
     explicit MediaRecorder(platform::MediaPlayer& player)
     {
@@ -32,6 +34,11 @@ struct MediaRecorder {
             framePixelsCoverPicture =
                 frame.stride >= frame.width * 4 &&
                 frame.pixels.size() >= std::size_t(frame.stride) * std::size_t(frame.height);
+            if (framePixelsCoverPicture) {
+                const std::size_t at = std::size_t(frame.height / 2) * std::size_t(frame.stride) +
+                                       std::size_t(frame.width / 2) * 4;
+                std::memcpy(&centrePixel, frame.pixels.data() + at, sizeof centrePixel);
+            }
             lastFrame.pixels = {};
         });
     }
