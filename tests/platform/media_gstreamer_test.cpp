@@ -261,9 +261,10 @@ TEST(GstMediaTest, BadFilesLeaveNoFile)
     broken.tag("RIFF").u32(0).tag("WAVE").chunk("data", std::vector<char>(64, 1)).fixRiffSize();
     const std::string noFormat = sandboxFile("no-format.wav");
     broken.write(noFormat);
-    const std::string files[] = {sandboxFile("missing.wav"), testsupport::sandbox().base.string(), garbage,
-                                 empty, noFormat};
     const std::string good = writeSineWave("good.wav", 0.1);
+    const std::string files[] = {
+        sandboxFile("missing.wav"),     testsupport::sandbox().base.string(), garbage, empty, noFormat,
+        good + std::string("\0.txt", 5)};
 
     for (bool autoStart : {true, false}) {
         auto player = makePlayer();

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "media_events.h"
 #include "platform/media.h"
@@ -12,6 +13,7 @@
 #include "scoped_env.h"
 
 using namespace std::chrono_literals;
+using namespace std::string_view_literals;
 using platform::MediaPlayer;
 using platform::VirtualClock;
 using testsupport::MediaRecorder;
@@ -19,9 +21,9 @@ namespace ps = platform::play_state;
 
 namespace {
 
-std::string mediaFixture(const char* name)
+std::string mediaFixture(std::string_view name)
 {
-    return testsupport::fixture(std::string("platform/media/") + name).string();
+    return testsupport::fixture("platform/media").string() + "/" + std::string(name);
 }
 
 class SimMediaTest : public ::testing::Test {
@@ -134,7 +136,7 @@ TEST_F(SimMediaTest, PlayStateChangesCoalesceUntilDispatched)
 TEST_F(SimMediaTest, ProbeLengths)
 {
     struct Case {
-        const char* file;
+        std::string_view file;
         std::optional<double> seconds; // nothing: the file cannot be opened
     } cases[] = {
         {"tone-0.25s.wav", 0.25},
@@ -145,6 +147,7 @@ TEST_F(SimMediaTest, ProbeLengths)
         {"no-seconds.simmedia", std::nullopt},
         {"make_media_fixtures.py", std::nullopt},
         {"missing.wav", std::nullopt},
+        {"tone-0.25s.wav\0.txt"sv, std::nullopt}, // a 0 byte never cuts the name short
     };
     player->setAutoStart(false);
     for (const Case& c : cases) {

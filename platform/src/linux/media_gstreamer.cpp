@@ -66,6 +66,9 @@ bool gstreamerReady()
 
 bool isReadableRegularFile(const std::string& path)
 {
+    // A name with a 0 byte inside would open some other, shorter name.
+    if (path.find('\0') != std::string::npos)
+        return false;
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     return fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
