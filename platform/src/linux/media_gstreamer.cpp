@@ -323,8 +323,8 @@ public:
             onState_(taken.state->first, taken.state->second);
         if (taken.endOfStream && onEnd_)
             onEnd_(*taken.endOfStream);
-        // A handler may have loaded another file: the old file's picture is not shown then.
-        if (notes.picture && generation == generation_ && onFrame_)
+        // A handler may have loaded another file, or the file failed: its picture is not shown then.
+        if (notes.picture && generation == generation_ && hasFile() && onFrame_)
             deliverPicture(notes.picture);
         if (notes.picture)
             gst_sample_unref(notes.picture);
@@ -388,9 +388,15 @@ private:
         case GST_MESSAGE_EOS:
             self->note([](Notes& n) { n.ended = true; });
             break;
-        case GST_MESSAGE_ERROR:
+        case GST_MESSAGE_ERROR: {
+            GError* error = nullptr;
+            gst_message_parse_error(message, &error, nullptr);
+            debug::output(std::string("Media player: ") + (error ? error->message : "failure") + "\n");
+            if (error)
+                g_error_free(error);
             self->note([](Notes& n) { n.failed = true; });
             break;
+        }
         case GST_MESSAGE_DURATION_CHANGED: {
             std::lock_guard lock(self->notesMutex_);
             ++self->lengthChanges_;
