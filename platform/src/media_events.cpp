@@ -53,11 +53,10 @@ MediaEvents::Taken MediaEvents::take()
     return std::exchange(waiting_, Taken{});
 }
 
-void MediaEvents::clear()
+void MediaEvents::forgetEndOfStream()
 {
-    drainDescriptor();
     std::lock_guard lock(mutex_);
-    waiting_ = Taken{};
+    waiting_.endOfStream.reset();
 }
 
 } // namespace platform::media_detail

@@ -34,8 +34,9 @@ public:
     };
     // Empties the room and the descriptor.
     Taken take();
-    // Drops what waits (a new file was loaded).
-    void clear();
+    // Drops a waiting end of stream: it belonged to the file that was just replaced. A waiting
+    // play-state change stays, so the handler still sees one unbroken chain of states.
+    void forgetEndOfStream();
 
 private:
     void drainDescriptor();

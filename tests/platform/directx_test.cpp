@@ -6,6 +6,7 @@
 #include "platform/debug.h"
 #include "platform/directx.h"
 #include "sandbox.h"
+#include "scoped_env.h"
 
 namespace dx = platform::directx;
 
@@ -18,29 +19,7 @@ dx::DirectXComponents components(const char* list)
     return parsed.value_or(dx::DirectXComponents{});
 }
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 void touch(const std::filesystem::path& file)
 {

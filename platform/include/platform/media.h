@@ -56,8 +56,11 @@ public:
     // Loads `path` (a local file path, bytes as the file system has them). With auto-start on,
     // playback starts by itself once the file is open (the play state is kPlaying from the
     // return); with it off the file is only opened, enough to learn its duration, and the play
-    // state is kStopped. An empty path closes the current file. Events of the previous file that
-    // were not yet dispatched are dropped.
+    // state is kStopped. Either way the call opens the file before it returns (it blocks for
+    // that, a few tens of milliseconds for a local file, a few seconds at worst), so the duration
+    // and the picture width are known right after it; a wave file probed with auto-start off only
+    // has its header read. An empty path closes the current file. The end of stream of the
+    // previous file, when not yet dispatched, is dropped.
     virtual void setFileName(const std::string& path) = 0;
     virtual std::string fileName() const = 0;
 
@@ -66,8 +69,8 @@ public:
     virtual bool autoStart() const = 0;
 
     // Position and length in seconds. The position of a player without a file is -1 and its
-    // duration 0. The duration of a file opened with auto-start off is known when setFileName
-    // returns (the call waits for the file's header, at most a second or so).
+    // duration 0; a seek is clamped to 0..duration. A seek may wait for the file to be opened
+    // (as setFileName does) and the position reads as the target at once.
     virtual double currentPosition() const = 0;
     virtual void setCurrentPosition(double seconds) = 0;
     virtual double duration() const = 0;

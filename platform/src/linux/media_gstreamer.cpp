@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -37,6 +39,9 @@ namespace ps = play_state;
 // Opening a local file (typefinding, demuxing the header, one decoded buffer) takes a few tens
 // of milliseconds; this is only the bound for a file system that hangs.
 constexpr GstClockTime kOpenWait = 2 * GST_SECOND;
+// Parsers of streams without a length in their header (MP3 without a Xing frame) post it a few
+// frames after the preroll; waited for only when the preroll did not bring it.
+constexpr std::chrono::milliseconds kLengthWait{1000};
 
 #if G_BYTE_ORDER == G_LITTLE_ENDIAN
 constexpr const char* kPictureCaps = "video/x-raw,format=BGRA";
@@ -61,6 +66,9 @@ bool gstreamerReady()
 
 bool isReadableRegularFile(const std::string& path)
 {
+    // A name with a 0 byte inside would open some other, shorter name.
+    if (path.find('\0') != std::string::npos)
+        return false;
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     return fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
@@ -157,11 +165,11 @@ public:
         fileName_ = path;
 
         // A wave file's length is in its header: probing it needs no pipeline at all, which
-        // matters when a playlist of many files is loaded. The pipeline comes up when needed.
+        // matters when a playlist of many files is loaded. The pipeline stays down (not even
+        // READY, which may open the audio device) until Play, Pause or a seek needs it.
         if (!autoStart_) {
             if (std::optional<double> seconds = media_detail::pcmWaveSeconds(path)) {
                 duration_ = *seconds;
-                gst_element_set_state(playbin_, GST_STATE_READY);
                 return setState(ps::kStopped);
             }
         }
@@ -169,6 +177,7 @@ public:
         // right after assigning the name.
         if (!bringUp() || waitForPreroll() == GST_STATE_CHANGE_FAILURE)
             return closeFile();
+        waitForLength();
         if (autoStart_ && gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return closeFile();
         setState(autoStart_ ? ps::kPlaying : ps::kStopped);
@@ -314,8 +323,8 @@ public:
             onState_(taken.state->first, taken.state->second);
         if (taken.endOfStream && onEnd_)
             onEnd_(*taken.endOfStream);
-        // A handler may have loaded another file: the old file's picture is not shown then.
-        if (notes.picture && generation == generation_ && onFrame_)
+        // A handler may have loaded another file, or the file failed: its picture is not shown then.
+        if (notes.picture && generation == generation_ && hasFile() && onFrame_)
             deliverPicture(notes.picture);
         if (notes.picture)
             gst_sample_unref(notes.picture);
@@ -379,9 +388,21 @@ private:
         case GST_MESSAGE_EOS:
             self->note([](Notes& n) { n.ended = true; });
             break;
-        case GST_MESSAGE_ERROR:
+        case GST_MESSAGE_ERROR: {
+            GError* error = nullptr;
+            gst_message_parse_error(message, &error, nullptr);
+            debug::output(std::string("Media player: ") + (error ? error->message : "failure") + "\n");
+            if (error)
+                g_error_free(error);
             self->note([](Notes& n) { n.failed = true; });
             break;
+        }
+        case GST_MESSAGE_DURATION_CHANGED: {
+            std::lock_guard lock(self->notesMutex_);
+            ++self->lengthChanges_;
+            self->lengthChanged_.notify_all();
+            break;
+        }
         case GST_MESSAGE_ASYNC_DONE:
             if (GST_MESSAGE_SRC(message) == GST_OBJECT(self->playbin_))
                 ++self->asyncDone_;
@@ -398,6 +419,7 @@ private:
         {
             std::lock_guard lock(notesMutex_);
             change(notes_);
+            lengthChanged_.notify_all(); // a failure ends the wait for the length too
         }
         events_.wake();
     }
@@ -422,7 +444,7 @@ private:
             gst_element_set_state(playbin_, GST_STATE_NULL);
         pipelineUp_ = false;
         dropNotes();
-        events_.clear();
+        events_.forgetEndOfStream();
         duration_ = 0;
         width_ = 0;
         seekTarget_.reset();
@@ -440,6 +462,25 @@ private:
     {
         pipelineUp_ = true;
         return gst_element_set_state(playbin_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+    }
+
+    // Until the length is known, the stream has posted no news of it for kLengthWait, or the
+    // stream fails.
+    void waitForLength()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kLengthWait;
+        std::unique_lock lock(notesMutex_);
+        for (;;) {
+            const unsigned seen = lengthChanges_;
+            lock.unlock();
+            if (duration() > 0)
+                return;
+            lock.lock();
+            if (!lengthChanged_.wait_until(lock, deadline,
+                                           [&] { return lengthChanges_ != seen || notes_.failed; }) ||
+                notes_.failed)
+                return;
+        }
     }
 
     GstStateChangeReturn waitForPreroll() const
@@ -501,8 +542,10 @@ private:
 
     GstElement* playbin_ = nullptr;
     MediaEvents events_;
-    std::mutex notesMutex_;
+    std::mutex notesMutex_; // guards notes_ and lengthChanges_
     Notes notes_;
+    unsigned lengthChanges_ = 0;
+    std::condition_variable lengthChanged_;
     std::atomic<unsigned> asyncDone_{0};
 
     std::string fileName_;

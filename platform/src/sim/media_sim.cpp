@@ -65,6 +65,9 @@ std::optional<SimMedia> readDescription(const std::string& path)
 
 std::optional<SimMedia> openMedia(const std::string& path)
 {
+    // A name with a 0 byte inside would open some other, shorter name.
+    if (path.find('\0') != std::string::npos)
+        return std::nullopt;
     if (auto seconds = media_detail::pcmWaveSeconds(path))
         return SimMedia{*seconds, 0, 0};
     return readDescription(path);
@@ -79,7 +82,7 @@ public:
 
     void setFileName(const std::string& path) override
     {
-        events_.clear();
+        events_.forgetEndOfStream();
         framePending_ = false;
         position_ = 0;
         const std::optional<SimMedia> media = path.empty() ? std::nullopt : openMedia(path);
