@@ -22,6 +22,8 @@ public:
     bool start(const std::filesystem::path& machine, const std::filesystem::path& scratch);
 
     const std::filesystem::path& runtimeDir() const { return runtimeDir_; }
+    // The daemon's process id (for reading its CPU time); -1 before start.
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

@@ -1,0 +1,13 @@
+# Benchmarks of the rack player: the CPU cost of one panel tick (offscreen, in-process driver),
+# and whole-process idle CPU and peak memory under a virtual X server against a bare window.
+add_executable(bench-rack-tick ${CMAKE_CURRENT_LIST_DIR}/rack_tick.cpp)
+target_include_directories(bench-rack-tick PRIVATE ${PROJECT_SOURCE_DIR}/tests/rack)
+target_link_libraries(bench-rack-tick PRIVATE tumbel-core simdriver ui platform Qt6::Widgets)
+target_compile_definitions(bench-rack-tick PRIVATE OSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+add_executable(bench-bare-window ${CMAKE_CURRENT_LIST_DIR}/bare_window.cpp)
+target_link_libraries(bench-bare-window PRIVATE Qt6::Widgets)
+add_executable(bench-rack-idle ${CMAKE_CURRENT_LIST_DIR}/rack_idle.cpp)
+target_link_libraries(bench-rack-idle PRIVATE bench-daemon-process)
+target_compile_definitions(bench-rack-idle PRIVATE OSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(bench-rack-idle bench-bare-window tumbel nubrexd)
