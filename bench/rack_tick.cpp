@@ -11,6 +11,7 @@
 //    switch from it; the request's client side is in the figure, the driver thread answering it
 //    is reported apart (process CPU), as is the request on its own.
 //  - no driver: no device found, the panel shows the mixer road.
+// Also reported: the driver road with the full list and values set once and left alone.
 //
 //   bench-rack-tick [--ticks N]
 
@@ -42,7 +43,7 @@ namespace fs = std::filesystem;
 
 constexpr double kTickPeriodUs = 300'000;
 constexpr int kEntries = 10'000;
-constexpr int kWarmUpTicks = 50;
+constexpr int kWarmUpTicks = 300;
 constexpr int kEaxReads = 1000;
 // List tops visited in turn: start, near start, middle, and the last pages (fewer rows there).
 constexpr int kTops[] = {0, 1, 4, 137, 2500, 5000, 7777, 9994, 9995, 9998, 9999};
@@ -137,7 +138,9 @@ void changeEverything(tumbel::CVorlaneView& view, racktest::FakeMediaPlayer& pla
     }
 }
 
-RoadResult runRoad(platform::Devices& devices, int ticks,
+// With `changing` false the values are set once and stay: the same full panel tick after tick,
+// which shows what a tick redraws when nothing moved.
+RoadResult runRoad(platform::Devices& devices, int ticks, bool changing,
                    const std::function<void(tumbel::CVorlaneView&)>& extra)
 {
     racktest::FakeMediaPlayer player;
@@ -162,8 +165,11 @@ RoadResult runRoad(platform::Devices& devices, int ticks,
     result.driver = view.state().m_bDriver;
     std::vector<double> tick, draw, repaint, process;
     for (int i = 0; i < kWarmUpTicks + ticks; ++i) {
-        changeEverything(view, player, i);
-        QCoreApplication::processEvents(); // nothing left over from outside the tick
+        if (changing || i == 0)
+            changeEverything(view, player, i);
+        // Nothing left over from outside the tick. The panel's own 300 ms timer keeps running; a
+        // tick it fires inside a timed step lands in the upper percentiles, not in the median.
+        QCoreApplication::processEvents();
         const int paintsBefore = counter.paints;
         const double p0 = nowUs(CLOCK_PROCESS_CPUTIME_ID);
         const double t0 = nowUs(CLOCK_THREAD_CPUTIME_ID);
@@ -267,10 +273,11 @@ int main(int argc, char** argv)
     };
 
     auto driverDevices = platform::makeRuntimeDirDevices(base / "run");
-    const RoadResult driver = runRoad(*driverDevices, ticks, eaxAlone);
+    const RoadResult driver = runRoad(*driverDevices, ticks, true, eaxAlone);
+    const RoadResult still = runRoad(*driverDevices, ticks, false, nullptr);
     server.stop();
     auto noDevices = platform::makeRuntimeDirDevices(base / "empty");
-    const RoadResult none = runRoad(*noDevices, ticks, nullptr);
+    const RoadResult none = runRoad(*noDevices, ticks, true, nullptr);
 
     std::error_code ignored;
     fs::remove_all(base, ignored);
@@ -280,9 +287,10 @@ int main(int argc, char** argv)
                 "wall median %.1f us\n",
                 kEaxReads, eaxThread.median, eaxProcess.median, eaxWall.median);
     printRoad("no-driver", none);
+    printRoad("driver, nothing changing", still);
 
-    const bool valid =
-        driver.driver && !none.driver && driver.paints == driver.ticks && none.paints == none.ticks;
+    const bool valid = driver.driver && still.driver && !none.driver && driver.paints == driver.ticks &&
+                       none.paints == none.ticks;
     if (!valid)
         std::fprintf(stderr,
                      "bench-rack-tick: a road did not run as intended (driver found / repaints above)\n");
