@@ -50,8 +50,9 @@ std::optional<double> pcmWaveSeconds(const std::filesystem::path& path)
     const std::uint16_t blockAlign = u16At(record, 12);
     if ((tag != kTagPcm && tag != kTagFloat && tag != kTagExtensible) || rate == 0 || blockAlign == 0)
         return std::nullopt;
-    // The data chunk may come before or after the format; search the whole form again.
-    if (!file->seek(std::int64_t(wave.dataOffset + 4)))
+    // Only a data chunk after the format counts: the decoder reads the file front to back and
+    // plays nothing of one that comes first, so that file has no length.
+    if (!file->ascend(format))
         return std::nullopt;
     wanted.id = fourcc("data");
     if (!file->descend(data, wanted, Find::Chunk, &wave))

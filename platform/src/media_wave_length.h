@@ -9,8 +9,9 @@
 namespace platform::media_detail {
 
 // Seconds of sound in the file's data chunk (as much of it as the file really holds). Nothing for
-// a file that is not a wave file, or one whose format is not plain or extensible PCM / float
-// (compressed formats need their decoder to know their length).
+// a file that is not a wave file, one whose format is not plain or extensible PCM / float
+// (compressed formats need their decoder to know their length), or one whose data chunk comes
+// before its format chunk (the decoder plays nothing of that).
 std::optional<double> pcmWaveSeconds(const std::filesystem::path& path);
 
 } // namespace platform::media_detail

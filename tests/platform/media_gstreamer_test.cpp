@@ -15,6 +15,7 @@
 #include "platform/media.h"
 #include "riff_builder.h"
 #include "sandbox.h"
+#include "scoped_env.h"
 
 using namespace std::chrono_literals;
 using platform::MediaPlayer;
@@ -146,22 +147,31 @@ TEST(GstMediaTest, PauseSeekAndResume)
     ASSERT_TRUE(dispatchUntil(*player, [&] { return !seen.ends.empty(); }));
 }
 
-TEST(GstMediaTest, ProbeLengthMatchesThePlayersAndStaysSilent)
+// The probe reads a wave file's length from its header; it must agree with what the decoder
+// finds, also for the files whose header is easy to misread.
+TEST(GstMediaTest, ProbedWaveLengthsMatchTheDecoders)
 {
-    const std::string wave = writeSineWave("probe.wav", 0.3);
+    struct Case {
+        std::string file;
+        double seconds;
+    } cases[] = {
+        {writeSineWave("probe.wav", 0.3), 0.3},
+        {testsupport::fixture("platform/media/tone-0.25s.wav").string(), 0.25},
+        {testsupport::fixture("platform/media/cut-short.wav").string(), 0.25},
+        // The decoder finds no sound in it: no length, rather than the data chunk's.
+        {testsupport::fixture("platform/media/data-before-fmt.wav").string(), 0},
+    };
     auto probe = makeProbe();
-    auto player = makePlayer();
-    player->setAutoStart(false);
-    // The probe reads wave headers; the player's length comes from the decoder.
-    probe->setFileName(wave);
-    player->setFileName(
-        testsupport::fixture("platform/media/adpcm.wav").string()); // forces a full open first
-    player->setFileName(wave);
-    EXPECT_EQ(probe->playState(), ps::kStopped);
-    EXPECT_NEAR(probe->duration(), 0.3, 1e-6);
-    EXPECT_NEAR(probe->duration(), player->duration(), 0.005);
-    // Opening never plays: the probe's position does not move.
-    EXPECT_EQ(probe->currentPosition(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        probe->setFileName(c.file);
+        auto player = makePlayer(); // auto-start on: the length comes from the opened stream
+        player->setFileName(c.file);
+        EXPECT_EQ(probe->playState(), ps::kStopped);
+        EXPECT_NEAR(probe->duration(), c.seconds, 1e-6);
+        EXPECT_NEAR(player->duration(), c.seconds, 0.005);
+        EXPECT_EQ(probe->currentPosition(), 0) << "opening never plays";
+    }
 }
 
 // Every compressed format the rack is expected to play: opened by the probe, with its length,
@@ -300,6 +310,33 @@ TEST(GstMediaTest, EmptyNameClosesTheFile)
     EXPECT_EQ(player->currentPosition(), -1);
     EXPECT_EQ(seen.states.size(), 0u) << "playing and closed again before anyone looked is no change";
     EXPECT_TRUE(seen.ends.empty());
+}
+
+// The configuration picks the backend: only the simulated one opens a simulated-media
+// description. Run by hand, the simulated player keeps to real time: a quarter-second wave file
+// ends (its descriptor wakes on its own while it plays).
+TEST(MediaBackendChoiceTest, SimulatedOnlyWhenAsked)
+{
+    struct Case {
+        const char* setting;
+        bool simulated;
+    } cases[] = {{nullptr, false}, {"gstreamer", false}, {"sim", true}, {"bogus", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting ? c.setting : "(unset)");
+        testsupport::ScopedEnv backend("OSTREL_MEDIA", c.setting);
+        testsupport::ScopedEnv sink("OSTREL_AUDIO_SINK", "fakesink sync=true");
+        auto player = platform::createMediaPlayer(platform::MediaRole::Player);
+        player->setAutoStart(false);
+        player->setFileName(testsupport::fixture("platform/media/video-200s.simmedia").string());
+        EXPECT_EQ(player->playState() == ps::kStopped, c.simulated);
+        if (!c.simulated)
+            continue;
+        MediaRecorder seen(*player);
+        player->setAutoStart(true);
+        player->setFileName(testsupport::fixture("platform/media/tone-0.25s.wav").string());
+        EXPECT_TRUE(testsupport::dispatchUntil(*player, [&] { return !seen.ends.empty(); }));
+        EXPECT_EQ(player->playState(), ps::kStopped);
+    }
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "platform/media.h"
 #include "platform/virtual_clock.h"
 #include "sandbox.h"
-#include "scoped_env.h"
 
 using namespace std::chrono_literals;
 using namespace std::string_view_literals;
@@ -140,7 +139,7 @@ TEST_F(SimMediaTest, ProbeLengths)
         std::optional<double> seconds; // nothing: the file cannot be opened
     } cases[] = {
         {"tone-0.25s.wav", 0.25},
-        {"data-before-fmt.wav", 0.1},
+        {"data-before-fmt.wav", std::nullopt},
         {"cut-short.wav", 0.25},
         {"video-200s.simmedia", 200},
         {"adpcm.wav", std::nullopt},
@@ -223,33 +222,6 @@ TEST_F(SimMediaTest, VolumeIsClampedAndMuteKeepsIt)
     EXPECT_EQ(player->volume(), -1500);
     player->setMute(false);
     EXPECT_FALSE(player->mute());
-}
-
-// The configuration picks the backend: only the simulated one opens a simulated-media
-// description. Run by hand, the simulated player keeps to real time: a quarter-second wave file
-// ends (its descriptor wakes on its own while it plays).
-TEST(MediaBackendChoiceTest, SimulatedOnlyWhenAsked)
-{
-    struct Case {
-        const char* setting;
-        bool simulated;
-    } cases[] = {{nullptr, false}, {"gstreamer", false}, {"sim", true}, {"bogus", false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.setting ? c.setting : "(unset)");
-        testsupport::ScopedEnv backend("OSTREL_MEDIA", c.setting);
-        testsupport::ScopedEnv sink("OSTREL_AUDIO_SINK", "fakesink sync=true");
-        auto player = platform::createMediaPlayer(platform::MediaRole::Player);
-        player->setAutoStart(false);
-        player->setFileName(mediaFixture("video-200s.simmedia"));
-        EXPECT_EQ(player->playState() == ps::kStopped, c.simulated);
-        if (!c.simulated)
-            continue;
-        MediaRecorder seen(*player);
-        player->setAutoStart(true);
-        player->setFileName(mediaFixture("tone-0.25s.wav"));
-        EXPECT_TRUE(testsupport::dispatchUntil(*player, [&] { return !seen.ends.empty(); }));
-        EXPECT_EQ(player->playState(), ps::kStopped);
-    }
 }
 
 TEST(VirtualClockTest, ListenersSeeEachStepAndMayLeaveDuringIt)
