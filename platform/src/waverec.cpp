@@ -1,6 +1,8 @@
 // The recording format's rules and the choice of recording backend.
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "platform/virtual_clock.h"
 #include "platform/waveout.h"
@@ -9,40 +11,68 @@
 namespace platform {
 namespace {
 
-// A simulated recorder that brings its own clock (which nobody advances), for a configuration
-// that asks for the simulated device without handing one in.
-class OwnClockRecorder final : public WaveRecorder {
-public:
-    OwnClockRecorder() : device_(makeSimulatedWaveRecorder(clock_)) {}
+constexpr auto kPollStep = std::chrono::milliseconds(10);
 
-    WaveRecError open() override { return device_->open(); }
-    WaveRecError setFormat(const WaveRecFormat& f) override { return device_->setFormat(f); }
+// A simulated recorder for a configuration that asks for it without handing in a clock (the
+// programs run by hand without a sound card): its clock follows real time, moved on whenever the
+// device is asked something.
+class RealTimeSimRecorder final : public WaveRecorder {
+public:
+    RealTimeSimRecorder() : device_(makeSimulatedWaveRecorder(clock_)) {}
+
+    WaveRecError open() override { return tick().open(); }
+    WaveRecError setFormat(const WaveRecFormat& f) override { return tick().setFormat(f); }
     WaveRecFormat format() const override { return device_->format(); }
-    WaveRecError seekToStart() override { return device_->seekToStart(); }
-    WaveRecError seekToEnd() override { return device_->seekToEnd(); }
-    WaveRecError record() override { return device_->record(); }
-    WaveRecError play() override { return device_->play(); }
-    WaveRecError stop() override { return device_->stop(); }
+    WaveRecError seekToStart() override { return tick().seekToStart(); }
+    WaveRecError seekToEnd() override { return tick().seekToEnd(); }
+    WaveRecError record() override { return tick().record(); }
+    WaveRecError play() override { return tick().play(); }
+    WaveRecError stop() override { return tick().stop(); }
     WaveRecError save(const std::filesystem::path& file, std::error_code& why) override
     {
-        return device_->save(file, why);
+        return tick().save(file, why);
     }
-    std::uint64_t positionMs() override { return device_->positionMs(); }
-    std::uint64_t lengthMs() override { return device_->lengthMs(); }
-    std::uint64_t recordedBytes() override { return device_->recordedBytes(); }
-    WaveRecMode mode() override { return device_->mode(); }
+    std::uint64_t positionMs() override { return tick().positionMs(); }
+    std::uint64_t lengthMs() override { return tick().lengthMs(); }
+    std::uint64_t recordedBytes() override { return tick().recordedBytes(); }
+    WaveRecMode mode() override { return tick().mode(); }
     bool waitForPositionMs(std::uint64_t ms, std::chrono::milliseconds timeout) override
     {
-        return device_->waitForPositionMs(ms, timeout);
+        return pollUntil(timeout, [&] { return tick().waitForPositionMs(ms, {}); });
     }
     bool waitUntilStopped(std::chrono::milliseconds timeout) override
     {
-        return device_->waitUntilStopped(timeout);
+        return pollUntil(timeout, [&] { return tick().waitUntilStopped({}); });
     }
-    void close() override { device_->close(); }
+    void close() override { tick().close(); }
 
 private:
+    // The simulated device cannot wait (its time only moves when asked), so real time is let
+    // pass here in short steps.
+    template <typename Done> bool pollUntil(std::chrono::milliseconds timeout, Done done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            if (done())
+                return true;
+            const WaveRecMode m = device_->mode();
+            if ((m != WaveRecMode::Recording && m != WaveRecMode::Playing) ||
+                std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(kPollStep);
+        }
+    }
+
+    WaveRecorder& tick()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        clock_.advance(now - last_);
+        last_ = now;
+        return *device_;
+    }
+
     VirtualClock clock_; // declared first: the device uses it until its end
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
     std::unique_ptr<WaveRecorder> device_;
 };
 
@@ -80,7 +110,7 @@ std::unique_ptr<WaveRecorder> defaultWaveRecorder(const VirtualClock* simClock)
     if (backend && std::string_view(backend) == "sim") {
         if (simClock)
             return makeSimulatedWaveRecorder(*simClock);
-        return std::make_unique<OwnClockRecorder>();
+        return std::make_unique<RealTimeSimRecorder>();
     }
     return makeAlsaWaveRecorder(alsaCaptureSetting(), alsaDeviceSetting());
 }

@@ -136,8 +136,9 @@ std::unique_ptr<WaveRecorder> makeSimulatedWaveRecorder(const VirtualClock& cloc
 std::string alsaCaptureSetting();
 
 // The backend named by $OSTREL_WAVEREC: "alsa" (the default, with alsaCaptureSetting() and
-// alsaDeviceSetting() from waveout.h) or "sim" (on `simClock`, or on a clock of the recorder's
-// own that never advances when none is given). An unknown name falls back on ALSA.
+// alsaDeviceSetting() from waveout.h) or "sim" (on `simClock`; without one, on a clock of its
+// own that follows real time, so the program can be run by hand without a sound card). An
+// unknown name falls back on ALSA.
 std::unique_ptr<WaveRecorder> defaultWaveRecorder(const VirtualClock* simClock = nullptr);
 
 } // namespace platform

@@ -177,8 +177,10 @@ private:
             if (got == -EAGAIN)
                 continue;
             if (got < 0) {
+                // An overrun: the frames the device dropped are lost, the recording goes on.
                 if (snd_pcm_recover(pcm, int(got), 1) < 0)
                     break;
+                snd_pcm_start(pcm); // recovered streams are only prepared; waiting alone never starts them
                 continue;
             }
             const std::uint64_t room =
