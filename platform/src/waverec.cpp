@@ -65,9 +65,11 @@ private:
 
     WaveRecorder& tick()
     {
-        const auto now = std::chrono::steady_clock::now();
-        clock_.advance(now - last_);
-        last_ = now;
+        // Whole milliseconds only; the rest is carried to the next call.
+        const auto step =
+            std::chrono::duration_cast<VirtualClock::Duration>(std::chrono::steady_clock::now() - last_);
+        last_ += step;
+        clock_.advance(step);
         return *device_;
     }
 

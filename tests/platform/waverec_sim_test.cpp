@@ -61,7 +61,7 @@ struct SimRecorder {
         ASSERT_EQ(rec->setFormat(format), WaveRecError::Ok);
     }
     // One take: record for `length` of clock time, then stop.
-    void take(std::chrono::nanoseconds length)
+    void take(std::chrono::milliseconds length)
     {
         ASSERT_EQ(rec->seekToEnd(), WaveRecError::Ok);
         ASSERT_EQ(rec->record(), WaveRecError::Ok);

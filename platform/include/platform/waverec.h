@@ -129,7 +129,8 @@ std::unique_ptr<WaveRecorder> makeAlsaWaveRecorder(std::string captureDevice, st
 // holds in channel c the value (n + 1000 × c) modulo 2^bits, written as the file stores samples
 // of that size (little-endian; 8-bit samples unsigned). Recording started at clock time t1 and
 // stopped at t2 holds the input frames floor(t1 × rate) up to, not including, floor(t2 × rate).
-// Playback advances one frame per 1/rate of clock time and sends the sound nowhere.
+// Playback advances one frame per 1/rate of clock time and sends the sound nowhere. The clock is
+// only read, on the owner thread, whenever the device is asked something: advance it there too.
 std::unique_ptr<WaveRecorder> makeSimulatedWaveRecorder(const VirtualClock& clock);
 
 // The configured capture device: $OSTREL_ALSA_CAPTURE, default "default". Read on every call.

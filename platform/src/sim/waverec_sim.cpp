@@ -6,6 +6,7 @@
 // appending the frames that have "arrived" since it last looked, in bounded chunks.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 
 #include "../waverec_device.h"
@@ -19,12 +20,13 @@ constexpr std::size_t kChunkBytes = 64 * 1024;
 // Frames of `rate` that have begun by `time` since the clock's zero.
 std::uint64_t framesAt(VirtualClock::Duration time, std::uint32_t rate)
 {
-    if (time.count() <= 0)
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(time).count();
+    if (ns <= 0)
         return 0;
     // Whole seconds apart from the rest, so that hours of nanoseconds times the rate cannot overflow.
     constexpr std::uint64_t kPerSecond = 1'000'000'000;
-    const auto ns = std::uint64_t(time.count());
-    return ns / kPerSecond * rate + ns % kPerSecond * rate / kPerSecond;
+    const auto t = std::uint64_t(ns);
+    return t / kPerSecond * rate + t % kPerSecond * rate / kPerSecond;
 }
 
 class SimulatedRecorder final : public waverec::Device {
