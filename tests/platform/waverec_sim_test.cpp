@@ -2,9 +2,11 @@
 // saved file, and what a failing save or a long recording must not cost.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -68,6 +70,27 @@ struct SimRecorder {
         clock.advance(length);
         ASSERT_EQ(rec->stop(), WaveRecError::Ok);
     }
+};
+
+// Makes every write beyond `bytes` into any file fail (EFBIG), as a full disk would, while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN); // the error, not the signal, is what is tested
+        rlimit limit{bytes, old_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = nullptr;
 };
 
 std::uint64_t residentBytes()
@@ -274,6 +297,38 @@ TEST(WaveRecorderSim, AFailedSaveLeavesTheOldFileAndNoTemporaries)
     std::error_code why;
     EXPECT_EQ(s.rec->save(locked / "old.wav", why), WaveRecError::Ok)
         << "the recording survived the failures";
+}
+
+TEST(WaveRecorderSim, AFullDiskEndsTheRecordingWithWhatItHoldsAndASaveCutShortKeepsTheOldFile)
+{
+    SimRecorder s;
+    const WaveRecFormat format = WaveRecFormat::pcm(44100, 16, 2);
+    s.open(format);
+    {
+        FileSizeLimit disk(1'000'000);
+        ASSERT_EQ(s.rec->record(), WaveRecError::Ok);
+        s.clock.advance(10s); // 1.7 MB of sound arriving
+        EXPECT_EQ(s.rec->mode(), WaveRecMode::Stopped) << "recording ended by itself";
+    }
+    const std::uint64_t kept = s.rec->recordedBytes();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LE(kept, 1'000'000u);
+    EXPECT_EQ(kept % format.blockAlign, 0u) << "whole frames only";
+
+    const fs::path file = testsupport::sandbox().base / "take.wav";
+    std::ofstream(file) << "the old take";
+    std::error_code why;
+    {
+        FileSizeLimit disk(500'000); // the save fails in the middle of the sound
+        EXPECT_EQ(s.rec->save(file, why), WaveRecError::SaveError);
+    }
+    EXPECT_EQ(why, std::errc::file_too_large);
+    EXPECT_EQ(contentOf(file), "the old take");
+
+    ASSERT_EQ(s.rec->save(file, why), WaveRecError::Ok) << why.message();
+    waverectest::SavedWave saved;
+    ASSERT_TRUE(waverectest::readSavedWave(file, saved));
+    EXPECT_EQ(saved.data, inputFrames(format, 0, kept / format.blockAlign));
 }
 
 TEST(WaveRecorderSim, TheSpoolIsAPrivateNamelessFileUnderTheSystemRoot)
