@@ -55,23 +55,6 @@ std::string randomSuffix()
     return suffix;
 }
 
-bool writeAll(int fd, std::span<const std::byte> content)
-{
-    while (!content.empty()) {
-        const ssize_t n = ::write(fd, content.data(), content.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        content = content.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 std::filesystem::path folderOf(const std::filesystem::path& target)
 {
     return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
@@ -79,9 +62,32 @@ std::filesystem::path folderOf(const std::filesystem::path& target)
 
 } // namespace
 
+std::error_code writeAll(int fd, std::span<const std::byte> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return lastError();
+        if (n == 0)
+            return std::make_error_code(std::errc::io_error);
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
 std::error_code detail::replaceFileNaming(const std::filesystem::path& target,
                                           std::span<const std::byte> content, mode_t mode,
                                           const std::function<std::string()>& nextName)
+{
+    return replaceFileStreamingNaming(
+        target, mode, [&](int fd) { return writeAll(fd, content); }, nextName);
+}
+
+std::error_code detail::replaceFileStreamingNaming(const std::filesystem::path& target, mode_t mode,
+                                                   const ContentWriter& write,
+                                                   const std::function<std::string()>& nextName)
 {
     const std::string name = target.filename().string();
     if (name.empty() || name == "." || name == "..")
@@ -105,8 +111,8 @@ std::error_code detail::replaceFileNaming(const std::filesystem::path& target,
         return lastError();
     Fd file(fd);
 
-    std::error_code error;
-    if (!writeAll(file.get(), content) || ::fsync(file.get()) != 0)
+    std::error_code error = write(file.get());
+    if (!error && ::fsync(file.get()) != 0)
         error = lastError();
     if (const std::error_code closed = file.close(); closed && !error)
         error = closed;
@@ -132,6 +138,44 @@ std::error_code replaceFile(const std::filesystem::path& target, std::span<const
 std::error_code replaceFile(const std::filesystem::path& target, std::string_view content, mode_t mode)
 {
     return replaceFile(target, std::as_bytes(std::span(content.data(), content.size())), mode);
+}
+
+std::error_code replaceFileStreaming(const std::filesystem::path& target, mode_t mode,
+                                     const ContentWriter& write)
+{
+    const std::string prefix = temporaryPrefix(target);
+    return detail::replaceFileStreamingNaming(target, mode, write, [&] { return prefix + randomSuffix(); });
+}
+
+int openScratchFile(const std::filesystem::path& target, std::error_code& error)
+{
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return -1;
+    }
+    Fd folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
+        error = lastError();
+        return -1;
+    }
+    const std::string prefix = temporaryPrefix(target);
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        const std::string scratch = prefix + randomSuffix();
+        const int fd = ::openat(folder.get(), scratch.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
+        if (fd >= 0) {
+            // Someone removing it first (a stale-temporary sweep) does no harm: the descriptor
+            // keeps the data either way.
+            ::unlinkat(folder.get(), scratch.c_str(), 0);
+            error.clear();
+            return fd;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    error = lastError();
+    return -1;
 }
 
 bool isTemporaryName(const std::filesystem::path& target, std::string_view name)

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/safe_file.h"
+#include "platform/unique_fd.h"
 #include "sandbox.h"
 
 namespace {
@@ -231,6 +232,47 @@ TEST(SafeFile, SetAsideRenamesLinksAsThemselves)
     EXPECT_TRUE(fs::is_symlink(f.dir / "state.json.corrupt"));
     EXPECT_EQ(contentOf(f.victim), "precious");
     EXPECT_EQ(platform::setAside(f.dir / "missing", ".corrupt"), std::errc::no_such_file_or_directory);
+}
+
+TEST(SafeFile, AStreamedReplaceThatFailsHalfwayLeavesTheOldTarget)
+{
+    Folder f;
+    writeText(f.target, "old");
+    const auto half = [](int fd) {
+        platform::writeAll(fd, std::as_bytes(std::span("new content that never ", 23)));
+        return std::make_error_code(std::errc::no_space_on_device);
+    };
+    EXPECT_EQ(platform::replaceFileStreaming(f.target, platform::kPrivateFileMode, half),
+              std::errc::no_space_on_device);
+    EXPECT_EQ(contentOf(f.target), "old");
+    EXPECT_EQ(othersIn(f.dir, {"state.json"}), std::vector<std::string>{});
+
+    const auto whole = [](int fd) {
+        for (int i = 0; i < 3; ++i) {
+            if (auto error = platform::writeAll(fd, std::as_bytes(std::span("part ", 5))))
+                return error;
+        }
+        return std::error_code();
+    };
+    ASSERT_FALSE(platform::replaceFileStreaming(f.target, platform::kSharedFileMode, whole));
+    EXPECT_EQ(contentOf(f.target), "part part part ");
+    EXPECT_EQ(modeOf(f.target), platform::kSharedFileMode);
+}
+
+TEST(SafeFile, ScratchFilesLeaveNoNameBehind)
+{
+    Folder f;
+    std::error_code error;
+    platform::UniqueFd fd(platform::openScratchFile(f.dir / "spool", error));
+    ASSERT_TRUE(fd) << error.message();
+    EXPECT_EQ(othersIn(f.dir, {}), std::vector<std::string>{});
+    ASSERT_EQ(::pwrite(fd.get(), "data", 4, 0), 4);
+    char back[4] = {};
+    ASSERT_EQ(::pread(fd.get(), back, 4, 0), 4);
+    EXPECT_EQ(std::string(back, 4), "data");
+
+    EXPECT_LT(platform::openScratchFile(f.dir / "missing" / "spool", error), 0);
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 }
 
 } // namespace

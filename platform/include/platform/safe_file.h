@@ -37,6 +37,26 @@ std::error_code replaceFile(const std::filesystem::path& target, std::span<const
                             mode_t mode);
 std::error_code replaceFile(const std::filesystem::path& target, std::string_view content, mode_t mode);
 
+// Writes the content of the temporary: called once with the temporary's descriptor (an empty
+// regular file opened for writing, at offset 0), it writes everything (writeAll, or straight
+// from another descriptor) and returns the first error. It must not close the descriptor.
+using ContentWriter = std::function<std::error_code(int fd)>;
+
+// replaceFile for content too large to build in memory (a long recording): `write` streams it
+// into the temporary, which is then flushed and renamed exactly as above. When `write` returns an
+// error, or flushing fails, the target is untouched and the temporary is gone.
+std::error_code replaceFileStreaming(const std::filesystem::path& target, mode_t mode,
+                                     const ContentWriter& write);
+
+// Writes all of `bytes` to `fd`, resuming after short writes and interruptions.
+std::error_code writeAll(int fd, std::span<const std::byte> bytes);
+
+// Scratch space beside `target`: creates a file named like replaceFile's temporaries for it
+// (exclusively, no link followed, mode 0600), opened for reading and writing, and removes the
+// name at once. The data lives only as long as the descriptor, so neither close nor a crash can
+// leave it behind. Returns the descriptor (close-on-exec) or -1 with `error` set.
+int openScratchFile(const std::filesystem::path& target, std::error_code& error);
+
 // True when `name` (a bare file name) is one of replaceFile's temporaries for `target`.
 bool isTemporaryName(const std::filesystem::path& target, std::string_view name);
 
@@ -60,6 +80,9 @@ namespace detail {
 // the random source, so tests can plant a link exactly where the next attempt will look.
 std::error_code replaceFileNaming(const std::filesystem::path& target, std::span<const std::byte> content,
                                   mode_t mode, const std::function<std::string()>& nextName);
+std::error_code replaceFileStreamingNaming(const std::filesystem::path& target, mode_t mode,
+                                           const ContentWriter& write,
+                                           const std::function<std::string()>& nextName);
 } // namespace detail
 
 } // namespace platform
