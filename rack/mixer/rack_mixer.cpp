@@ -263,19 +263,19 @@ void RackMixer::WriteKaraokeLineEnable(bool enable)
         writeValue(*handle_, *mute, enable ? 0 : 1);
 }
 
-void RackMixer::ReadVoiceCancelSwitch(int& voiceCancel)
+void RackMixer::ReadVoiceCancelSwitch(bool& voiceCancel)
 {
     const platform::MixerControl* onOff = at(karaoke_, switchIndex_);
     if (!handle_ || !onOff)
         return;
     if (auto value = readValue(*handle_, *onOff))
-        voiceCancel = *value != 0 ? 1 : 0;
+        voiceCancel = *value != 0;
 }
 
-void RackMixer::WriteVoiceCancelSwitch(int voiceCancel)
+void RackMixer::WriteVoiceCancelSwitch(bool voiceCancel)
 {
     if (const platform::MixerControl* onOff = at(karaoke_, switchIndex_); handle_ && onOff)
-        writeValue(*handle_, *onOff, voiceCancel != 0 ? 1 : 0);
+        writeValue(*handle_, *onOff, voiceCancel ? 1 : 0);
 }
 
 void RackMixer::ReadKeyFader(int& keyShift)

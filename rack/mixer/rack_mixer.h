@@ -31,8 +31,8 @@ inline constexpr std::uint32_t kNoLine = 0xFFFFFFFF;
 // The view's effect members on the mixer road, as InitRackMixer fills them.
 struct RackEffectState {
     int environment = -2; // 0 off, 1 hall, 2 pub, 3 stadium; -2 before anything set it
-    int voiceCancel = 0;  // 0 or 1
-    int keyShift = 0;     // -4 .. +4
+    bool voiceCancel = false;
+    int keyShift = 0; // -4 .. +4
 };
 
 class RackMixer {
@@ -63,9 +63,9 @@ public:
     void WriteEnvironmentMode(int environment);
     // The karaoke line unmuted while enabled.
     void WriteKaraokeLineEnable(bool enable);
-    // Voice cancellation from / to the karaoke line's on/off switch (non-zero is on).
-    void ReadVoiceCancelSwitch(int& voiceCancel);
-    void WriteVoiceCancelSwitch(int voiceCancel);
+    // Voice cancellation from / to the karaoke line's on/off switch (any non-zero value is on).
+    void ReadVoiceCancelSwitch(bool& voiceCancel);
+    void WriteVoiceCancelSwitch(bool voiceCancel);
     // Key shift from / to the key fader (rack_mixer_scaling.h).
     void ReadKeyFader(int& keyShift);
     void WriteKeyFader(int keyShift);

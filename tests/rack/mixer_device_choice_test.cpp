@@ -87,18 +87,19 @@ TEST(RackMixerChoice, WithoutTheSpecialLinesTheEffectsChangeNothing)
     RackOnMachine m("rack-three-destinations", true);
     ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
     EXPECT_EQ(m.effects.environment, -2);
-    int environment = 2, voice = 1, key = 3;
+    int environment = 2, key = 3;
+    bool voice = true;
     m.rack.ReadEnvironmentMode(environment);
     m.rack.ReadVoiceCancelSwitch(voice);
     m.rack.ReadKeyFader(key);
     EXPECT_EQ(environment, 2);
-    EXPECT_EQ(voice, 1);
+    EXPECT_TRUE(voice);
     EXPECT_EQ(key, 3);
 
     OtherClient other(0);
     const auto before = other.get("Volume", "Mute");
     m.rack.WriteEnvironmentMode(0);
-    m.rack.WriteVoiceCancelSwitch(1);
+    m.rack.WriteVoiceCancelSwitch(true);
     m.rack.WriteKeyFader(-4);
     m.rack.WriteKaraokeLineEnable(false);
     EXPECT_EQ(other.get("Volume", "Mute"), before);
@@ -120,7 +121,7 @@ TEST(RackMixerChoice, TheMixerRoadMachineHasNoDriverButItsMixer)
     ASSERT_TRUE(rack.InitRackMixer(effects));
     // What the machine starts with: stadium selected and unmuted, voice cancellation on, key +3.
     EXPECT_EQ(effects.environment, 3);
-    EXPECT_EQ(effects.voiceCancel, 1);
+    EXPECT_TRUE(effects.voiceCancel);
     EXPECT_EQ(effects.keyShift, 3);
 
     // The start-up on this road unmutes the karaoke line for as long as the program runs.

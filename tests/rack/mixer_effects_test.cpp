@@ -89,16 +89,16 @@ TEST(RackMixerEffects, VoiceCancelAndKeyFader)
 {
     RackOnMachine m("default", false);
     ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
-    EXPECT_EQ(m.effects.voiceCancel, 0);
+    EXPECT_FALSE(m.effects.voiceCancel);
     EXPECT_EQ(m.effects.keyShift, 0);
     OtherClient other;
 
-    m.rack.WriteVoiceCancelSwitch(5); // any non-zero is on
+    m.rack.WriteVoiceCancelSwitch(true);
     EXPECT_EQ(other.get("Karaoke", "Voice Cancel"), Values{1});
-    int voice = 0;
+    bool voice = false;
     m.rack.ReadVoiceCancelSwitch(voice);
-    EXPECT_EQ(voice, 1);
-    m.rack.WriteVoiceCancelSwitch(0);
+    EXPECT_TRUE(voice);
+    m.rack.WriteVoiceCancelSwitch(false);
     EXPECT_EQ(other.get("Karaoke", "Voice Cancel"), Values{0});
 
     m.rack.WriteKeyFader(2);
@@ -131,7 +131,7 @@ TEST(RackMixerEffects, ChangesByAnotherProgramShowInTheNextReads)
     other.set("Karaoke/Key", "Key", {30000});
     tick();
     EXPECT_EQ(e.environment, 3);
-    EXPECT_EQ(e.voiceCancel, 1);
+    EXPECT_TRUE(e.voiceCancel);
     EXPECT_EQ(e.keyShift, 0);
 
     other.set("Karaoke/Key", "Key", {29041});
@@ -148,7 +148,7 @@ TEST(RackMixerEffects, ChangesByAnotherProgramShowInTheNextReads)
     other.set("Karaoke", "Voice Cancel", {0});
     tick();
     EXPECT_EQ(e.environment, 0);
-    EXPECT_EQ(e.voiceCancel, 0);
+    EXPECT_FALSE(e.voiceCancel);
 }
 
 TEST(RackMixerEffects, ReadsWithoutAMixerLeaveTheMembersAlone)
@@ -156,12 +156,13 @@ TEST(RackMixerEffects, ReadsWithoutAMixerLeaveTheMembersAlone)
     RackOnMachine m("default", false);
     ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
     m.rack.CloseRackMixer();
-    int environment = 2, voice = 1, key = -3;
+    int environment = 2, key = -3;
+    bool voice = true;
     m.rack.ReadEnvironmentMode(environment);
     m.rack.ReadVoiceCancelSwitch(voice);
     m.rack.ReadKeyFader(key);
     EXPECT_EQ(environment, 2);
-    EXPECT_EQ(voice, 1);
+    EXPECT_TRUE(voice);
     EXPECT_EQ(key, -3);
     m.rack.WriteEnvironmentMode(3); // and writes do nothing
     m.rack.WriteKeyFader(4);
