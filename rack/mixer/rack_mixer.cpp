@@ -102,7 +102,7 @@ std::optional<std::uint32_t> RackMixer::deviceId() const
     return handle_->deviceId();
 }
 
-bool RackMixer::InitRackMixer(RackEffectState& effects)
+bool RackMixer::InitRackMixer(int& environment, bool& voiceCancel, int& keyShift)
 {
     if (initialised_)
         return true;
@@ -135,9 +135,9 @@ bool RackMixer::InitRackMixer(RackEffectState& effects)
 
     locateControls();
     readItemModes();
-    ReadEnvironmentMode(effects.environment);
-    ReadVoiceCancelSwitch(effects.voiceCancel);
-    ReadKeyFader(effects.keyShift);
+    ReadEnvironmentMode(environment);
+    ReadVoiceCancelSwitch(voiceCancel);
+    ReadKeyFader(keyShift);
     initialised_ = true;
     return true;
 }

@@ -28,13 +28,6 @@ namespace tumbel {
 // A line id that stands for no line.
 inline constexpr std::uint32_t kNoLine = 0xFFFFFFFF;
 
-// The view's effect members on the mixer road, as InitRackMixer fills them.
-struct RackEffectState {
-    int environment = -2; // 0 off, 1 hall, 2 pub, 3 stadium; -2 before anything set it
-    bool voiceCancel = false;
-    int keyShift = 0; // -4 .. +4
-};
-
 class RackMixer {
 public:
     // `driverPresent`: the driver's property channel was found, so the effects do not need the
@@ -48,11 +41,13 @@ public:
     RackMixer& operator=(const RackMixer&) = delete;
 
     // Picks the first mixer with at least 4 destinations that has both special lines, keeps it
-    // open, locates its controls and the CD line, and reads the current effects into `effects`.
+    // open, locates its controls and the CD line, and reads the current effects into the view's
+    // members: the environment mode (0 off, 1 hall, 2 pub, 3 stadium), voice cancellation and
+    // the key shift (-4 .. +4); a member whose read fails keeps its value.
     // Without such a mixer: false on the mixer road (nothing is held open); true when the driver
     // is present, holding the last mixer examined for its CD line. True at once when already
     // initialised.
-    bool InitRackMixer(RackEffectState& effects);
+    bool InitRackMixer(int& environment, bool& voiceCancel, int& keyShift);
     // Closes the mixer if one is held and forgets every line and control.
     void CloseRackMixer();
 

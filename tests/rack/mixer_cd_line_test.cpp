@@ -28,7 +28,7 @@ TEST(RackMixerCdLine, VolumeScaledOntoBothChannels)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.machine) + " volume " + std::to_string(c.volume));
         RackOnMachine m(c.machine, false);
-        ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
+        ASSERT_TRUE(m.init());
         OtherClient other;
         other.set("Volume/CD", "Volume", {12345});
         m.rack.SyncCdLineVolume(c.volume);
@@ -39,7 +39,7 @@ TEST(RackMixerCdLine, VolumeScaledOntoBothChannels)
 TEST(RackMixerCdLine, MuteFollowsTheRack)
 {
     RackOnMachine m("default", false);
-    ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
+    ASSERT_TRUE(m.init());
     OtherClient other;
     m.rack.SyncCdLineMute(true);
     EXPECT_EQ(other.get("Volume/CD", "Mute"), Values{1});
@@ -51,7 +51,7 @@ TEST(RackMixerCdLine, OnlyTheFirstTwoControlsCount)
 {
     // The CD line's third control, a second volume, is not the one the rack sets.
     RackOnMachine m("rack-items-reordered", false);
-    ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
+    ASSERT_TRUE(m.init());
     m.rack.SyncCdLineVolume(0);
     m.rack.SyncCdLineMute(true);
     OtherClient other;
@@ -63,7 +63,7 @@ TEST(RackMixerCdLine, WithoutACdLineNothingIsAdjustedAndTheEffectsStillWork)
 {
     // The source short-named "CD" there is an analog line: the CD line is found by its type.
     RackOnMachine m("rack-no-cd-line", false);
-    ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
+    ASSERT_TRUE(m.init());
     EXPECT_EQ(m.rack.cdLineId(), tumbel::kNoLine);
     m.rack.SyncCdLineVolume(-3000);
     m.rack.SyncCdLineMute(true);

@@ -39,7 +39,7 @@ TEST(RackMixerChoice, OpensAndKeepsTheFirstMixerWithBothLines)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.machine) + (c.driverPresent ? " with the driver" : " without the driver"));
         RackOnMachine m(c.machine, c.driverPresent);
-        EXPECT_EQ(m.rack.InitRackMixer(m.effects), c.result);
+        EXPECT_EQ(m.init(), c.result);
         EXPECT_EQ(m.rack.isInitialised(), c.initialised);
         EXPECT_EQ(m.rack.deviceId(), c.held);
         EXPECT_EQ(m.mixers.log, c.log);
@@ -51,7 +51,7 @@ TEST(RackMixerChoice, OpensAndKeepsTheFirstMixerWithBothLines)
 TEST(RackMixerChoice, LinesOfTheSelectedMixer)
 {
     RackOnMachine m("default", false);
-    ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
+    ASSERT_TRUE(m.init());
     // Destinations 2 and 3; the key line is source 0 of the karaoke line; the CD line is the first
     // compact-disc source, on the speakers destination.
     EXPECT_EQ(m.rack.effectLineId(), 2u);
@@ -63,8 +63,8 @@ TEST(RackMixerChoice, LinesOfTheSelectedMixer)
 TEST(RackMixerChoice, InitialisedOnceUntilClosed)
 {
     RackOnMachine m("default", false);
-    ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
-    EXPECT_TRUE(m.rack.InitRackMixer(m.effects));
+    ASSERT_TRUE(m.init());
+    EXPECT_TRUE(m.init());
     EXPECT_EQ(m.mixers.log, (Log{"open 0"}));
 
     m.rack.CloseRackMixer();
@@ -75,7 +75,7 @@ TEST(RackMixerChoice, InitialisedOnceUntilClosed)
     m.rack.CloseRackMixer(); // harmless when nothing is open
     EXPECT_EQ(m.mixers.log, (Log{"open 0", "close 0"}));
 
-    ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
+    ASSERT_TRUE(m.init());
     EXPECT_EQ(m.rack.deviceId(), 0u);
     EXPECT_EQ(m.rack.effectLineId(), 2u);
 }
@@ -85,7 +85,7 @@ TEST(RackMixerChoice, WithoutTheSpecialLinesTheEffectsChangeNothing)
     // The driver road's held mixer serves only the CD line: effect reads leave the members alone
     // and effect writes touch no control of it.
     RackOnMachine m("rack-three-destinations", true);
-    ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
+    ASSERT_TRUE(m.init());
     EXPECT_EQ(m.effects.environment, -2);
     int environment = 2, key = 3;
     bool voice = true;
@@ -117,8 +117,8 @@ TEST(RackMixerChoice, TheMixerRoadMachineHasNoDriverButItsMixer)
 
     racktest::WatchedMixers mixers;
     tumbel::RackMixer rack(mixers, false);
-    tumbel::RackEffectState effects;
-    ASSERT_TRUE(rack.InitRackMixer(effects));
+    racktest::Effects effects;
+    ASSERT_TRUE(rack.InitRackMixer(effects.environment, effects.voiceCancel, effects.keyShift));
     // What the machine starts with: stadium selected and unmuted, voice cancellation on, key +3.
     EXPECT_EQ(effects.environment, 3);
     EXPECT_TRUE(effects.voiceCancel);

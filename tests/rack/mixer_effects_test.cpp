@@ -26,7 +26,7 @@ TEST(RackMixerEffects, ItemModesFollowTheItemNames)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.machine);
         RackOnMachine m(c.machine, false);
-        ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
+        ASSERT_TRUE(m.init());
         EXPECT_EQ(m.rack.itemModes(), c.modes);
         EXPECT_EQ(m.effects.environment, c.environment);
     }
@@ -61,7 +61,7 @@ TEST(RackMixerEffects, EnvironmentWrittenAsSelectorAndMute)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.machine) + " mode " + std::to_string(c.mode));
         RackOnMachine m(c.machine, false);
-        ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
+        ASSERT_TRUE(m.init());
         m.rack.WriteEnvironmentMode(1);
         m.rack.WriteEnvironmentMode(c.mode);
         OtherClient other;
@@ -76,7 +76,7 @@ TEST(RackMixerEffects, EnvironmentWrittenAsSelectorAndMute)
 TEST(RackMixerEffects, EnvironmentOnAStereoEffectLineUsesTheFirstChannel)
 {
     RackOnMachine m("rack-items-capitalised", false);
-    ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
+    ASSERT_TRUE(m.init());
     m.rack.WriteEnvironmentMode(2);
     OtherClient other;
     EXPECT_EQ(other.get("Effect", "Environment", 2), (Values{0, 1, 0, 0, 1, 0}));
@@ -88,7 +88,7 @@ TEST(RackMixerEffects, EnvironmentOnAStereoEffectLineUsesTheFirstChannel)
 TEST(RackMixerEffects, VoiceCancelAndKeyFader)
 {
     RackOnMachine m("default", false);
-    ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
+    ASSERT_TRUE(m.init());
     EXPECT_FALSE(m.effects.voiceCancel);
     EXPECT_EQ(m.effects.keyShift, 0);
     OtherClient other;
@@ -116,7 +116,7 @@ TEST(RackMixerEffects, VoiceCancelAndKeyFader)
 TEST(RackMixerEffects, ChangesByAnotherProgramShowInTheNextReads)
 {
     RackOnMachine m("default", false);
-    ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
+    ASSERT_TRUE(m.init());
     OtherClient other;
     auto& e = m.effects;
     auto tick = [&] {
@@ -154,7 +154,7 @@ TEST(RackMixerEffects, ChangesByAnotherProgramShowInTheNextReads)
 TEST(RackMixerEffects, ReadsWithoutAMixerLeaveTheMembersAlone)
 {
     RackOnMachine m("default", false);
-    ASSERT_TRUE(m.rack.InitRackMixer(m.effects));
+    ASSERT_TRUE(m.init());
     m.rack.CloseRackMixer();
     int environment = 2, key = -3;
     bool voice = true;
@@ -169,6 +169,23 @@ TEST(RackMixerEffects, ReadsWithoutAMixerLeaveTheMembersAlone)
     OtherClient other;
     EXPECT_EQ(other.get("Effect", "Mute"), Values{1});
     EXPECT_EQ(other.get("Karaoke/Key", "Key"), Values{32896});
+}
+
+TEST(RackMixerEffects, ReadsWhileTheDriverIsGoneLeaveTheMembersAlone)
+{
+    RackOnMachine m("rack-mixer-road", false);
+    ASSERT_TRUE(m.init());
+    m.driver.server.stop();
+    auto e = m.effects;
+    m.rack.ReadEnvironmentMode(e.environment);
+    m.rack.ReadVoiceCancelSwitch(e.voiceCancel);
+    m.rack.ReadKeyFader(e.keyShift);
+    m.rack.WriteEnvironmentMode(0);
+    m.rack.SyncCdLineVolume(0);
+    EXPECT_EQ(e.environment, 3);
+    EXPECT_TRUE(e.voiceCancel);
+    EXPECT_EQ(e.keyShift, 3);
+    EXPECT_TRUE(m.rack.isInitialised());
 }
 
 } // namespace

@@ -164,6 +164,13 @@ private:
     std::unique_ptr<platform::MixerHandle> handle_;
 };
 
+// The view's effect members.
+struct Effects {
+    int environment = -2;
+    bool voiceCancel = false;
+    int keyShift = 0;
+};
+
 // The driver of one machine, and the rack's mixer on it, not yet initialised.
 struct RackOnMachine {
     RackOnMachine(const std::string& machine, bool driverPresent)
@@ -174,7 +181,9 @@ struct RackOnMachine {
     drvctltest::SimDriver driver;
     WatchedMixers mixers;
     tumbel::RackMixer rack;
-    tumbel::RackEffectState effects;
+    Effects effects;
+
+    bool init() { return rack.InitRackMixer(effects.environment, effects.voiceCancel, effects.keyShift); }
 };
 
 } // namespace racktest
