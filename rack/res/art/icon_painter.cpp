@@ -19,11 +19,53 @@ void unitFront(QPainter& p, const QRectF& r)
     p.drawRoundedRect(r, 0.7, 0.7);
 }
 
+// The small sizes get their own drawing: every edge on a whole pixel of a 16 x 16 grid, no
+// outlines, only the three things that still read at that size (the green display, the record
+// dot, the stacked units).
+QImage paintSmallIcon(int size)
+{
+    QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 16.0, size / 16.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 22, 26));
+    p.drawRoundedRect(QRectF(1, 1, 14, 14), 1.5, 1.5);
+
+    auto front = [&](const QRectF& r) {
+        QLinearGradient metal(r.topLeft(), r.bottomLeft());
+        metal.setColorAt(0.0, QColor(236, 238, 241));
+        metal.setColorAt(1.0, QColor(168, 173, 180));
+        p.fillRect(r, metal);
+    };
+    front(QRectF(2, 2, 12, 6));
+    p.fillRect(QRectF(3, 3, 7, 4), QColor(8, 14, 12));
+    const int bars[][2] = {{4, 2}, {6, 3}, {8, 1}};
+    for (const auto& [x, h] : bars)
+        p.fillRect(QRectF(x, 6 - h, 1, h), QColor(70, 255, 170));
+    p.setBrush(QColor(96, 101, 108));
+    p.drawEllipse(QRectF(10.5, 3.5, 3, 3));
+
+    front(QRectF(2, 9, 12, 2));
+    p.fillRect(QRectF(3, 9, 2, 2), QColor(214, 40, 32));
+    for (const int x : {7, 10})
+        p.fillRect(QRectF(x, 10, 2, 1), QColor(70, 74, 80));
+
+    front(QRectF(2, 12, 12, 2));
+    for (const int x : {4, 6, 8, 10})
+        p.fillRect(QRectF(x, 12, 1, 2), QColor(112, 117, 124));
+    p.end();
+    return icon.convertToFormat(QImage::Format_ARGB32);
+}
+
 } // namespace
 
 // Drawn on a 16-unit grid so that the main edges land on whole pixels at 16, 32, 48 and larger.
 QImage paintIcon(int size)
 {
+    if (size < 32)
+        return paintSmallIcon(size);
     const int big = size * kOversample;
     QImage canvas(big, big, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);

@@ -5,9 +5,11 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QPolygonF>
+#include <QRadialGradient>
 #include <algorithm>
 #include <cstdint>
 
+#include "colours.h"
 #include "grain.h"
 #include "key_glyphs.h"
 #include "pixel_font.h"
@@ -23,19 +25,6 @@ QRectF toF(const QRect& r)
 
 // The slots the knobs run in: volume, key, list scroll bar.
 constexpr QRect kSliderTracks[] = {layout::kVolumeTrack, layout::kKeyTrack, layout::kScrollTrack};
-
-QColor withAlpha(QColor c, int alpha)
-{
-    c.setAlpha(alpha);
-    return c;
-}
-
-QColor mix(const QColor& a, const QColor& b, double t)
-{
-    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
-}
 
 // The face plate: exactly the part of the panel the window's outline lets through (the outline is
 // given in frame coordinates, and the panel sits one pixel into the frame), a light falling from
@@ -54,6 +43,26 @@ QPainterPath plateOutline(double inset)
     QPainterPathStroker stroker;
     stroker.setWidth(2 * inset);
     return path.subtracted(stroker.createStroke(path));
+}
+
+// A countersunk cross-head screw, lit from the upper left.
+void paintScrew(QPainter& p, const SkinStyle& style, QPointF c)
+{
+    const double r = 2.2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(style.plateLight, 160));
+    p.drawEllipse(c + QPointF(0.3, 0.3), r + 0.4, r + 0.4);
+    p.setBrush(withAlpha(style.plateEdge, 200));
+    p.drawEllipse(c, r + 0.4, r + 0.4);
+    QRadialGradient head(c - QPointF(0.8, 0.8), 2 * r);
+    head.setColorAt(0.0, mix(style.knobTop, QColor(255, 255, 255), 0.4));
+    head.setColorAt(1.0, style.knobBottom.darker(130));
+    p.setBrush(head);
+    p.drawEllipse(c, r, r);
+    p.setPen(QPen(withAlpha(style.plateEdge, 200), 0.6));
+    p.drawLine(c + QPointF(-1.3, -1.3), c + QPointF(1.3, 1.3));
+    p.drawLine(c + QPointF(-1.3, 1.3), c + QPointF(1.3, -1.3));
+    p.setPen(Qt::NoPen);
 }
 
 void paintPlate(QPainter& p, const SkinStyle& style)
@@ -84,6 +93,11 @@ void paintPlate(QPainter& p, const SkinStyle& style)
         p.fillRect(QRectF(0, y - 0.75, 300, 0.75), QColor(0, 0, 0, 40));
     }
     p.restore();
+
+    // Rack screws in the ears of the top unit and the seek-bar unit.
+    for (const QPointF at : {QPointF(4.5, 20), QPointF(295.5, 20), QPointF(4.5, 108), QPointF(295.5, 108),
+                             QPointF(4.5, 140), QPointF(295.5, 140)})
+        paintScrew(p, style, at);
 
     // Bevel: a dark rim along the outline with a lit line just inside it.
     p.setPen(Qt::NoPen);

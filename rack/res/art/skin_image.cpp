@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "colours.h"
 #include "panel_painter.h"
 #include "pixel_font.h"
 #include "skin_layout.h"
@@ -9,13 +10,6 @@
 
 namespace tumbel::art {
 namespace {
-
-QColor mix(const QColor& a, const QColor& b, double t)
-{
-    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
-}
 
 enum class Align { Left, Right };
 

@@ -3,9 +3,10 @@
 namespace tumbel::art {
 namespace {
 
-// UTF-8. The names must fit their pictures in the pixel font: preset names 100 pixels, mixer
-// modes 70, repeat words 31 (after the symbol), the mute word 34, the voice marks 30. The
-// generator refuses a word that does not fit.
+// UTF-8. Preset names and the no-preset word are those of the environment menu in the same
+// language, so the display shows what the user picked. Every word must fit its picture in the pixel
+// font (preset names 100 pixels, mixer modes 70, repeat words 31 after the symbol, the mute word 34,
+// the voice marks 30); the generator refuses one that does not.
 constexpr SkinWords kTables[] = {
     {
         "en",
@@ -28,11 +29,12 @@ constexpr SkinWords kTables[] = {
         "Ein",
         "Aus",
         {"Normal", "Halle", "Kneipe", "Stadion"},
-        {"Allgemein",    "Gummizelle",   "Zimmer",    "Badezimmer", "Wohnzimmer",  "Steinraum", "Hörsaal",
-         "Konzertsaal",  "Höhle",        "Arena",     "Hangar",     "Teppichflur", "Flur",      "Steingang",
-         "Gasse",        "Wald",         "Stadt",     "Gebirge",    "Steinbruch",  "Ebene",     "Parkplatz",
-         "Abwasserrohr", "Unter Wasser", "Berauscht", "Schwindlig", "Psychotisch"},
-        "Keine",
+        {"Allgemein",   "Gummizelle",  "Zimmer",    "Badezimmer",    "Wohnzimmer",   "Steinraum",
+         "Hörsaal",     "Konzertsaal", "Höhle",     "Arena",         "Hangar",       "Flur mit Teppich",
+         "Flur",        "Steingang",   "Gasse",     "Wald",          "Stadt",        "Gebirge",
+         "Steinbruch",  "Ebene",       "Parkplatz", "Abwasserkanal", "Unter Wasser", "Benebelt",
+         "Schwindelig", "Psychotisch"},
+        "Kein Raumklang",
     },
     {
         "fr",
@@ -52,9 +54,9 @@ constexpr SkinWords kTables[] = {
          "Ville",      "Montagnes",
          "Carrière",   "Plaine",
          "Parking",    "Égout",
-         "Sous l'eau", "Drogué",
+         "Sous l’eau", "Drogué",
          "Vertige",    "Psychotique"},
-        "Aucun",
+        "Aucune",
     },
 };
 

@@ -9,23 +9,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "colours.h"
 #include "panel_painter.h"
 
 namespace tumbel::art {
 namespace {
-
-QColor withAlpha(QColor c, int alpha)
-{
-    c.setAlpha(alpha);
-    return c;
-}
-
-QColor mix(const QColor& a, const QColor& b, double t)
-{
-    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
-}
 
 // Draws `paint` (in picture units) at the oversampled size onto a transparent canvas and lays the
 // scaled-down result over `base`.
@@ -154,16 +142,21 @@ QImage paintThumb(const SkinStyle& style, int frame, bool dragged)
         p.setBrush(style.display);
         p.drawEllipse(centre, 5.2, 5.2);
         const QColor light = dragged ? style.accentDragged : style.accent;
+        // The ring the light runs on, faintly lit.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(withAlpha(light, 55), 0.9));
+        p.drawEllipse(centre, 3.4, 3.4);
+        p.setPen(Qt::NoPen);
         for (int tail = 3; tail >= 0; --tail) {
             const double angle = 2 * std::numbers::pi * (frame - tail) / 14.0 - std::numbers::pi / 2;
             const QPointF at = centre + QPointF(std::cos(angle), std::sin(angle)) * 3.4;
             const int alpha = tail == 0 ? 255 : 150 - 40 * tail;
-            QRadialGradient glow(at, 2.2);
+            QRadialGradient glow(at, 2.4);
             glow.setColorAt(0.0, withAlpha(light, alpha));
             glow.setColorAt(0.5, withAlpha(light, alpha / 2));
             glow.setColorAt(1.0, withAlpha(light, 0));
             p.setBrush(glow);
-            p.drawEllipse(at, 2.2, 2.2);
+            p.drawEllipse(at, 2.4, 2.4);
         }
         if (dragged) {
             // Held: the whole lens lights up faintly.
