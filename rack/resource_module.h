@@ -1,7 +1,8 @@
 #pragma once
 // The module the rack player takes its worded resources from: a loaded language pack, or the
 // program itself when no pack was found. Copies share the loaded module, which is unloaded when
-// the last copy goes.
+// the last copy goes: the menu and dialog tables handed out live in the module's memory, so keep
+// a copy while using them (bitmaps and strings are copied out). UI thread only.
 
 #include <QImage>
 #include <QString>
@@ -33,7 +34,9 @@ public:
 
     // Loads the language pack `fileName` (e.g. "tumbel0407.so"): from `programDir` first, then by
     // the system's library search. nullopt when neither loads, the module has no
-    // tumbel_resource_pack or its version differs.
+    // tumbel_resource_pack or its version differs. The first module found decides: one that is no
+    // usable pack is not passed over for another of the same name further down the search.
+    // `fileName` must be a bare name; one with a folder in it is refused.
     static std::optional<ResourceModule> load(const std::string& fileName,
                                               const std::filesystem::path& programDir);
 

@@ -4,7 +4,7 @@
 # tumbel_skin_source(VAR LANGUAGE): the source defining tumbel::res::baseSkinPng() for a pack in
 # LANGUAGE. The generated skin when the artwork's generator is part of the tree, else a plain
 # image of the right size.
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/art/skin.cmake)
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/art/skin.cmake AND NOT COMMAND tumbel_generate_skin_source)
   include(${CMAKE_CURRENT_LIST_DIR}/art/skin.cmake)
 endif()
 function(tumbel_skin_source var language)

@@ -10,6 +10,19 @@
 namespace fs = std::filesystem;
 using testsupport::placePack;
 using testsupport::programFolder;
+
+namespace {
+
+// AddressSanitizer's dlopen calls the real one from its own library, so the search follows that
+// library's run path instead of the test program's, which names the folder standing for the
+// system's library search.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSearchFollowsTheTestsRunPath = false;
+#else
+constexpr bool kSearchFollowsTheTestsRunPath = true;
+#endif
+
+} // namespace
 using tumbel::ResourceModule;
 
 TEST(ResourceModuleTest, TheProgramHasEveryResourceInEnglish)
@@ -46,6 +59,8 @@ TEST(ResourceModuleTest, LoadsFromTheProgramFolderBeforeTheLibrarySearch)
         {"nowhere", nullptr, "tumbel0007.so", ""},
     };
     for (const Case& c : cases) {
+        if (!c.inFolder && !c.tip.isEmpty() && !kSearchFollowsTheTestsRunPath)
+            continue;
         const fs::path dir = programFolder() / c.name;
         fs::create_directories(dir);
         if (c.inFolder)
