@@ -31,6 +31,9 @@
 
 #include "fake_media_player.h"
 #include "platform/devices.h"
+#include "platform/mixer.h"
+#include "platform/virtual_clock.h"
+#include "platform/waverec.h"
 #include "sim/driver_server.h"
 #include "sim/machine.h"
 #include "ui/scripted_services.h"
@@ -140,19 +143,23 @@ void changeEverything(tumbel::CVorlaneView& view, racktest::FakeMediaPlayer& pla
 
 // With `changing` false the values are set once and stay: the same full panel tick after tick,
 // which shows what a tick redraws when nothing moved.
-RoadResult runRoad(platform::Devices& devices, int ticks, bool changing,
+RoadResult runRoad(platform::Devices& devices, platform::Mixers& mixers, int ticks, bool changing,
                    const std::function<void(tumbel::CVorlaneView&)>& extra)
 {
     racktest::FakeMediaPlayer player;
     racktest::FakeMediaPlayer probe;
     ui::ScriptedServices scripted;
-    tumbel::RackServices services{devices,
-                                  player,
-                                  probe,
-                                  scripted.services(),
-                                  fs::canonical("/proc/self/exe").parent_path(),
-                                  nullptr,
-                                  [] { return QSize(1024, 768); }};
+    platform::VirtualClock clock;
+    const auto recorder = platform::makeSimulatedWaveRecorder(clock);
+    tumbel::RackServices services{.devices = devices,
+                                  .player = player,
+                                  .probe = probe,
+                                  .mixers = mixers,
+                                  .recorder = *recorder,
+                                  .ui = scripted.services(),
+                                  .programDir = fs::canonical("/proc/self/exe").parent_path(),
+                                  .loadResources = nullptr,
+                                  .screenSize = [] { return QSize(1024, 768); }};
     tumbel::CVorlaneApp app(services);
     app.InitInstance();
     tumbel::CVorlaneView& view = app.view();
@@ -273,11 +280,13 @@ int main(int argc, char** argv)
     };
 
     auto driverDevices = platform::makeRuntimeDirDevices(base / "run");
-    const RoadResult driver = runRoad(*driverDevices, ticks, true, eaxAlone);
-    const RoadResult still = runRoad(*driverDevices, ticks, false, nullptr);
+    auto driverMixers = platform::makeRuntimeDirMixers(base / "run");
+    const RoadResult driver = runRoad(*driverDevices, *driverMixers, ticks, true, eaxAlone);
+    const RoadResult still = runRoad(*driverDevices, *driverMixers, ticks, false, nullptr);
     server.stop();
     auto noDevices = platform::makeRuntimeDirDevices(base / "empty");
-    const RoadResult none = runRoad(*noDevices, ticks, true, nullptr);
+    auto noMixers = platform::makeRuntimeDirMixers(base / "empty");
+    const RoadResult none = runRoad(*noDevices, *noMixers, ticks, true, nullptr);
 
     std::error_code ignored;
     fs::remove_all(base, ignored);

@@ -16,6 +16,8 @@
 #include "close_on_signal.h"
 #include "platform/devices.h"
 #include "platform/media.h"
+#include "platform/mixer.h"
+#include "platform/waverec.h"
 #include "platform/system.h"
 #include "resource_library.h"
 #include "ui/services.h"
@@ -59,19 +61,24 @@ int main(int argc, char** argv)
     const std::unique_ptr<platform::Devices> devices = platform::makeRuntimeDirDevices(platform::runtimeDir());
     const std::unique_ptr<platform::MediaPlayer> player = platform::createMediaPlayer(platform::MediaRole::Player);
     const std::unique_ptr<platform::MediaPlayer> probe = platform::createMediaPlayer(platform::MediaRole::Probe);
+    const std::unique_ptr<platform::Mixers> mixers = platform::makeRuntimeDirMixers(platform::runtimeDir());
+    const std::unique_ptr<platform::WaveRecorder> recorder = platform::defaultWaveRecorder();
     ui::QtServices qtServices;
 
     tumbel::RackServices services{
-        *devices,
-        *player,
-        *probe,
-        qtServices.services(),
-        programDir,
-        [programDir] { return tumbel::loadResourceLibrary(programDir); },
-        [] {
-            const QScreen* screen = QGuiApplication::primaryScreen();
-            return screen ? screen->size() : QSize(1024, 768);
-        },
+        .devices = *devices,
+        .player = *player,
+        .probe = *probe,
+        .mixers = *mixers,
+        .recorder = *recorder,
+        .ui = qtServices.services(),
+        .programDir = programDir,
+        .loadResources = [programDir] { return tumbel::loadResourceLibrary(programDir); },
+        .screenSize =
+            [] {
+                const QScreen* screen = QGuiApplication::primaryScreen();
+                return screen ? screen->size() : QSize(1024, 768);
+            },
     };
     tumbel::CVorlaneApp rack(services);
     tumbel::CloseOnSignal stop([&rack] { rack.frame().close(); });

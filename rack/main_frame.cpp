@@ -1,6 +1,8 @@
 #include "main_frame.h"
 
 #include <QCloseEvent>
+#include <QIcon>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QMetaObject>
 #include <QPainter>
@@ -8,6 +10,7 @@
 #include <QRegion>
 #include <QWindow>
 
+#include "res/program_icon.h"
 #include "skin_layout.h"
 #include "vorlane_view.h"
 
@@ -23,6 +26,8 @@ CMainFrame::CMainFrame() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(QStringLiteral("tumbel"));
+    const std::span<const std::uint8_t> icon = res::programIconPng();
+    setWindowIcon(QIcon(QPixmap::fromImage(QImage::fromData(icon.data(), static_cast<int>(icon.size()), "PNG"))));
 }
 
 void CMainFrame::setView(CVorlaneView* view)

@@ -1,6 +1,7 @@
 #pragma once
 // What the panel is given from outside: the operating-system services it uses and the program's
 // place. A program passes the real ones (main.cpp); a test passes fakes and scripted answers.
+// Build it with designated initializers, so adding a service never shifts the others.
 
 #include <QSize>
 #include <filesystem>
@@ -12,6 +13,8 @@
 namespace platform {
 class Devices;
 class MediaPlayer;
+class Mixers;
+class WaveRecorder;
 } // namespace platform
 
 namespace tumbel {
@@ -20,6 +23,8 @@ struct RackServices {
     platform::Devices& devices;    // where the driver is found
     platform::MediaPlayer& player; // the visible player
     platform::MediaPlayer& probe;  // the silent duration probe
+    platform::Mixers& mixers;      // the driver's mixer: effect, karaoke and CD lines
+    platform::WaveRecorder& recorder; // the recording device
     ui::Services ui;
     std::filesystem::path programDir;            // the program's folder: skins and language packs
     std::function<ResourceModule()> loadResources; // the language pack for this user

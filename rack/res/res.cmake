@@ -29,3 +29,7 @@ add_library(tumbel-resources STATIC
 )
 target_include_directories(tumbel-resources PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(tumbel-resources PUBLIC ui platform Qt6::Widgets ${CMAKE_DL_LIBS})
+
+# Icon 128: the program's window icon, drawn by the same generator as the skin.
+tumbel_generate_icon(tumbel_icon_source SIZE 64 SYMBOL programIconPng)
+target_sources(tumbel-resources PRIVATE ${tumbel_icon_source})

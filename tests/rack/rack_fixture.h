@@ -10,6 +10,9 @@
 #include "fake_media_player.h"
 #include "main_frame.h"
 #include "platform/devices.h"
+#include "platform/mixer.h"
+#include "platform/virtual_clock.h"
+#include "platform/waverec.h"
 #include "sandbox.h"
 #include "sim/driver_server.h"
 #include "ui/scripted_services.h"
@@ -34,20 +37,24 @@ inline sim::Machine loadMachine(const std::filesystem::path& file)
 struct RackOnMachine {
     explicit RackOnMachine(const std::string& machine = "default", QSize screen = {1024, 768})
         : server(loadMachine(machinePath(machine)), testsupport::sandbox().runtime),
-          devices(platform::makeRuntimeDirDevices(testsupport::sandbox().runtime)), screenSize(screen)
+          devices(platform::makeRuntimeDirDevices(testsupport::sandbox().runtime)),
+          mixers(platform::makeRuntimeDirMixers(testsupport::sandbox().runtime)),
+          recorder(platform::makeSimulatedWaveRecorder(clock)), screenSize(screen)
     {
         EXPECT_TRUE(server.start()) << server.error();
     }
 
     tumbel::RackServices services()
     {
-        return {*devices,
-                player,
-                probe,
-                scripted.services(),
-                testsupport::sandbox().base / "program",
-                resources,
-                [this] { return screenSize; }};
+        return {.devices = *devices,
+                .player = player,
+                .probe = probe,
+                .mixers = *mixers,
+                .recorder = *recorder,
+                .ui = scripted.services(),
+                .programDir = testsupport::sandbox().base / "program",
+                .loadResources = resources,
+                .screenSize = [this] { return screenSize; }};
     }
 
     // Builds the window and runs the start-up.
@@ -70,6 +77,9 @@ struct RackOnMachine {
 
     sim::DriverServer server;
     std::unique_ptr<platform::Devices> devices;
+    platform::VirtualClock clock; // the simulated engines' time
+    std::unique_ptr<platform::Mixers> mixers;
+    std::unique_ptr<platform::WaveRecorder> recorder;
     FakeMediaPlayer player;
     FakeMediaPlayer probe;
     ui::ScriptedServices scripted;
