@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "drvctl/driver_link.h"
+#include "mixer/rack_mixer.h"
 #include "panel_display.h"
 #include "rack_services.h"
 #include "rack_state.h"
@@ -45,6 +46,8 @@ public:
     const PanelDisplay& display() const { return display_; }
     SkinSource& skin() { return skin_; }
     drvctl::DriverLink& driver() { return driver_; }
+    // The mixer once the start-up opened it (effects without the driver, the CD line); else null.
+    RackMixer* rackMixer() { return mixer_.get(); }
     platform::MediaPlayer& player() { return services_.player; }
     const ResourceModule& resources() const { return resources_; }
     // The skin button for command `id`; nullptr for other ids.
@@ -147,6 +150,7 @@ private:
     CMainFrame& frame_;
     RackState state_;
     drvctl::DriverLink driver_;
+    std::unique_ptr<RackMixer> mixer_;
     ResourceModule resources_;
     SkinSource skin_;
     PanelDisplay display_;
