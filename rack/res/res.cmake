@@ -1,22 +1,13 @@
 # The rack player's worded resources: the program's own English pack and the loading of a
 # language pack in its place. A static library the program and the tests link.
 
-# tumbel_skin_source(VAR LANGUAGE): the source defining tumbel::res::baseSkinPng() for a pack in
-# LANGUAGE. The generated skin when the artwork's generator is part of the tree, else a plain
-# image of the right size.
-if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/art/skin.cmake AND NOT COMMAND tumbel_generate_skin_source)
+# The skins are drawn at build time (art/skin.cmake); each pack embeds its own, with the worded
+# labels in its language.
+if(NOT COMMAND tumbel_generate_skin_source)
   include(${CMAKE_CURRENT_LIST_DIR}/art/skin.cmake)
 endif()
-function(tumbel_skin_source var language)
-  if(COMMAND tumbel_generate_skin_source)
-    tumbel_generate_skin_source(source LANGUAGE ${language} SYMBOL baseSkinPng)
-  else()
-    set(source ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/plain_skin.cpp)
-  endif()
-  set(${var} ${source} PARENT_SCOPE)
-endfunction()
 
-tumbel_skin_source(tumbel_program_skin en)
+tumbel_generate_skin_source(tumbel_program_skin LANGUAGE en SYMBOL baseSkinPng)
 add_library(tumbel-resources STATIC
   ${CMAKE_CURRENT_LIST_DIR}/strings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menus.cpp
