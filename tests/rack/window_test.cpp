@@ -2,10 +2,13 @@
 // request, the timer, tips.
 
 #include <QBitmap>
+#include <QHelpEvent>
 #include <QRegion>
+#include <QToolTip>
 #include <fstream>
 
 #include "rack_fixture.h"
+#include "resource_library.h"
 #include "skin_button.h"
 
 using namespace racktest;
@@ -119,4 +122,39 @@ TEST(RackWindow, ButtonsShowThePressedLookWhileDown)
     EXPECT_EQ(stop->grab().toImage().convertToFormat(QImage::Format_RGB32), skin.copy(263, 70, 25, 20));
     stop->setDown(true);
     EXPECT_EQ(stop->grab().toImage().convertToFormat(QImage::Format_RGB32), skin.copy(130, 270, 25, 20));
+}
+
+TEST(RackWindow, ALanguagePackGivesItsTipsAndSkin)
+{
+    RackOnMachine rack("default");
+    rack.resources = [] {
+        return tumbel::loadFirstResourceModule({"tumbel0407.so"}, std::filesystem::path(OSTREL_BIN_DIR));
+    };
+    tumbel::CVorlaneView& view = rack.start();
+    ASSERT_FALSE(view.resources().isProgram()) << "the German pack is built beside the programs";
+    EXPECT_EQ(view.button(1002)->toolTip(), QString::fromUtf8("Wiedergabe"));
+    EXPECT_EQ(view.button(1002)->accessibleName(), QString::fromUtf8("Wiedergabe"));
+    // The skin with the German word pictures is the one drawn.
+    EXPECT_EQ(view.skin().image(), view.resources().bitmap(tumbel::IDB_SKIN).convertToFormat(QImage::Format_RGB32));
+    EXPECT_NE(view.skin().image(), tumbel::ResourceModule::program().bitmap(tumbel::IDB_SKIN).convertToFormat(QImage::Format_RGB32));
+}
+
+TEST(RackWindow, RegionsShowTheirTips)
+{
+    RackOnMachine rack("default");
+    tumbel::CVorlaneView& view = rack.start();
+    struct Case {
+        QPoint at;
+        const char* tip;
+    } cases[] = {{{50, 200}, ""}, // the list has no tip
+                 {{155, 30}, "Volume control"},
+                 {{155, 90}, "Key control"},
+                 {{100, 140}, "Seeking bar"},
+                 {{155, 200}, "Playlist scrollbar"}};
+    for (const Case& c : cases) {
+        QHelpEvent help(QEvent::ToolTip, c.at, view.mapToGlobal(c.at));
+        QCoreApplication::sendEvent(&view, &help);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), QString::fromUtf8(c.tip)) << c.tip;
+        QToolTip::hideText();
+    }
 }
