@@ -94,6 +94,10 @@ void CMainFrame::mousePressEvent(QMouseEvent* event)
         beginMove(event->globalPosition().toPoint());
 }
 
+void CMainFrame::mouseMoveEvent(QMouseEvent* event) { continueMove(event->globalPosition().toPoint()); }
+
+void CMainFrame::mouseReleaseEvent(QMouseEvent*) { endMove(); }
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (!closing_) {
