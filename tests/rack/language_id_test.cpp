@@ -69,9 +69,10 @@ TEST(LanguageIdTest, MessagesFollowLcAllThenLcMessagesThenLang)
         {"C", "de_DE.UTF-8", std::nullopt, 0xFFFF}, // LC_ALL decides even when it names no language
     };
     for (const Case& c : cases) {
-        testsupport::ScopedEnv all("LC_ALL", c.lcAll);
-        testsupport::ScopedEnv messages("LC_MESSAGES", c.lcMessages);
-        testsupport::ScopedEnv lang("LANG", c.lang);
+        const auto text = [](const std::optional<std::string>& v) { return v ? v->c_str() : nullptr; };
+        testsupport::ScopedEnv all("LC_ALL", text(c.lcAll));
+        testsupport::ScopedEnv messages("LC_MESSAGES", text(c.lcMessages));
+        testsupport::ScopedEnv lang("LANG", text(c.lang));
         EXPECT_EQ(tumbel::userLanguageId(), c.id)
             << c.lcAll.value_or("-") << " " << c.lcMessages.value_or("-") << " " << c.lang.value_or("-");
     }

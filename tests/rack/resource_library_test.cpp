@@ -206,10 +206,11 @@ TEST(ResourceLibraryTest, TheRunningProgramChoosesByItsSystemLocaleAndRegistry)
         platform::Registry().deleteKey(platform::Hive::CurrentUser, "Control Panel\\Desktop\\ResourceLocale");
         if (c.resourceLocale)
             setResourceLocale(*c.resourceLocale);
-        ScopedEnv version("OSTREL_OS_VERSION", c.osVersion);
-        ScopedEnv all("LC_ALL", c.lcAll);
-        ScopedEnv messages("LC_MESSAGES", std::nullopt);
-        ScopedEnv lang("LANG", c.lang);
+        const auto text = [](const std::optional<std::string>& v) { return v ? v->c_str() : nullptr; };
+        ScopedEnv version("OSTREL_OS_VERSION", text(c.osVersion));
+        ScopedEnv all("LC_ALL", text(c.lcAll));
+        ScopedEnv messages("LC_MESSAGES", nullptr);
+        ScopedEnv lang("LANG", text(c.lang));
         const tumbel::ResourceModule module = tumbel::loadResourceLibrary(dir);
         EXPECT_EQ(module.fileName(), c.loaded) << c.name;
         EXPECT_EQ(module.string(61206), c.tip) << c.name;
