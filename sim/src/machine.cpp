@@ -28,7 +28,8 @@
 //       },
 //       "mixer": {...}                           // the device's mixer, see sim/mixer_topology.h
 //     }
-//   ]
+//   ],
+//   "cd": {"door": "closed", "disc": {...}}  // a CD drive, see sim/cd_drive.h
 // }
 //
 // Unsigned values are JSON integers or strings "0x..." of hex digits. Errors name the file, the
@@ -345,6 +346,13 @@ const std::pair<std::string_view, MemberReader<Machine>> kMachineMembers[] = {
              checkPublishable(device, i, dp);
              m.devices.push_back(std::move(device));
          }
+     }},
+    {"cd",
+     [](const json& v, const std::string& p, Machine& m) {
+         CdDescRefusal refusal;
+         m.cd = readCdDriveDesc(v, p, refusal);
+         if (!m.cd)
+             refuse(refusal.pointer, refusal.reason);
      }},
 };
 

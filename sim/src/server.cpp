@@ -75,6 +75,7 @@ public:
     Impl(Machine machine, std::filesystem::path runtimeDir, ServerOptions options)
         : machine_(std::move(machine)), runtimeDir_(std::move(runtimeDir)), core_(machine_, options),
           publication_(runtimeDir_), idleTimeout_(options.idleTimeout),
+          cdDrive_(machine_.cd ? std::optional<CdDrive>(*machine_.cd) : std::nullopt),
           wantedConnections_(options.maxConnections)
     {
     }
@@ -108,6 +109,7 @@ private:
     void notifyMixerChanges();
 
     const Clock::duration idleTimeout_;
+    std::optional<CdDrive> cdDrive_;
     const std::size_t wantedConnections_;
     std::size_t maxConnections_ = 0;
     // Held open so that a client can still be accepted and told "busy" when the process is out
@@ -207,6 +209,11 @@ nlohmann::json DriverServer::Impl::handleControl(const nlohmann::json& command)
     if (name == "clear-log") {
         core_.log().clear();
         return {{"ok", true}};
+    }
+    if (CdDrive::handles(name)) {
+        if (!cdDrive_)
+            return {{"ok", false}, {"error", "this machine has no CD drive"}};
+        return cdDrive_->control(command);
     }
     if (name == "unpublish") {
         ++generation_;

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cd_commands.h"
 #include "drvctl/equalizer.h"
 #include "drvctl/hardware_status.h"
 #include "drvctl/presets.h"
@@ -224,6 +225,10 @@ Parsed parseCommandLine(std::span<const std::string_view> args)
         if (c.name == args[0])
             return c.parse(args.subspan(1));
     }
+    for (const Command& c : cdCommands()) {
+        if (c.name == args[0])
+            return c.parse(args.subspan(1));
+    }
     return fail("unknown command " + inQuotes(args[0]) + " (try 'ostrelctl --help')");
 }
 
@@ -238,10 +243,12 @@ std::string usageText()
             std::string(c.name) + (c.usage.empty() ? "" : " ") + std::string(c.usage);
         text << "  " << std::left << std::setw(20) << synopsis << "  " << c.summary << '\n';
     }
-    for (const Command& c : mixerCommands()) {
-        const std::string synopsis =
-            std::string(c.name) + (c.usage.empty() ? "" : " ") + std::string(c.usage);
-        text << "  " << std::left << std::setw(20) << synopsis << "  " << c.summary << '\n';
+    for (auto list : {mixerCommands(), cdCommands()}) {
+        for (const Command& c : list) {
+            const std::string synopsis =
+                std::string(c.name) + (c.usage.empty() ? "" : " ") + std::string(c.usage);
+            text << "  " << std::left << std::setw(20) << synopsis << "  " << c.summary << '\n';
+        }
     }
     text << "\nOptions:\n"
             "  --help                show this help\n"

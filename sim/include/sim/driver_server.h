@@ -21,6 +21,8 @@
 //                       answered: another program acting between two of a client's requests);
 //                       {"op":"save-status"} -> {"ok":true,"saved":bool,"error":"..."} (whether
 //                       the latest save reached the disk, after waiting for pending ones);
+//                       {"op":"cd-..."} the machine's CD drive (sim/cd_drive.h; a machine without
+//                       one refuses them), which starts as described at every start;
 //                       anything else goes to DriverModel::control.
 //
 // Persistence: when a request leaves the model dirty its state is written to the state file at

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/guid.h"
+#include "sim/cd_drive.h"
 #include "sim/mixer_topology.h"
 
 namespace sim {
@@ -52,6 +53,7 @@ struct Machine {
     std::string name; // from the file, for messages
     std::string description;
     std::vector<DeviceDesc> devices;
+    std::optional<CdDriveDesc> cd; // the machine's CD drive, if it has one
 };
 
 // The interface class every audio device interface is published under (KSCATEGORY_AUDIO).
