@@ -218,11 +218,15 @@ TEST(DaemonNubrexd, StaysSmallWhateverValuesClientsWrite)
         ASSERT_TRUE(raw.send(request)) << i;
         ASSERT_TRUE(raw.reply(platform::wire::kMaxOutput)) << i;
     }
-#if !defined(__SANITIZE_ADDRESS__)
     // Under the address sanitizer its shadow memory and quarantine of freed blocks count too; the
     // log's own bound still shows in the file below.
-    EXPECT_LT(residentKiB(pid), 64u * 1024u);
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool kResidentMemoryMeansSomething = false;
+#else
+    constexpr bool kResidentMemoryMeansSomething = true;
 #endif
+    if (kResidentMemoryMeansSomething)
+        EXPECT_LT(residentKiB(pid), 64u * 1024u);
 
     // The file keeps the start of each long value and how much was left out.
     std::ifstream in(requestLog);
