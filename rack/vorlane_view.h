@@ -21,7 +21,6 @@
 #include "rack_state.h"
 #include "skin_source.h"
 
-
 namespace tumbel {
 
 class CMainFrame;
@@ -46,7 +45,8 @@ public:
     const PanelDisplay& display() const { return display_; }
     SkinSource& skin() { return skin_; }
     drvctl::DriverLink& driver() { return driver_; }
-    // The mixer once the start-up opened it (effects without the driver, the CD line); else null.
+    // The mixer access (effects without the driver, the CD line): null before the start-up, then
+    // always there, also when no mixer is held open (isOpen() tells).
     RackMixer* rackMixer() { return mixer_.get(); }
     platform::MediaPlayer& player() { return services_.player; }
     const ResourceModule& resources() const { return resources_; }
@@ -162,6 +162,14 @@ private:
     bool started_ = false;
     bool shutDown_ = false;
     std::function<void()> afterTick_;
+
+    // The effects panel's environment preset menu (the Toggle environment button with the
+    // driver), while it is open; null otherwise.
+public:
+    QMenu* environmentMenu() const { return environmentMenu_; }
+
+private:
+    QPointer<QMenu> environmentMenu_;
 };
 
 } // namespace tumbel
