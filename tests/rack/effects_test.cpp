@@ -175,6 +175,27 @@ TEST_F(Effects, EnvironmentMenuMarksWhatTheDriverDoes)
     view->environmentMenu()->close();
 }
 
+TEST_F(Effects, ADriverGoneAwayChangesTheMembersOnly)
+{
+    start("default");
+    view->OnCommand(kEnvironmentButton);
+    choose(kConcertHall);
+    rack->server.stop();
+
+    const bool voice = state().m_bVoiceCancel;
+    view->OnCommand(kVoiceButton);
+    view->OnCommand(kEnvironmentButton);
+    choose(kNone);
+    pressKeySlider(75);
+    EXPECT_EQ(state().m_nEnvironment, -1);
+    EXPECT_EQ(state().m_nKeyShift, 4);
+    EXPECT_NE(state().m_bVoiceCancel, voice);
+    // Nothing reached the driver, so the menu still shows what it last did.
+    EXPECT_EQ(view->driver().eaxSwitchMirror(), 1);
+    EXPECT_EQ(openEnvironmentMenu().second, 7);
+    view->environmentMenu()->close();
+}
+
 TEST_F(Effects, StatusGroupNamesTheDriversPreset)
 {
     start("default");
