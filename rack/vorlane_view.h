@@ -19,6 +19,7 @@
 #include "panel_display.h"
 #include "rack_services.h"
 #include "rack_state.h"
+#include "recorder_state.h"
 #include "skin_source.h"
 
 namespace tumbel {
@@ -170,6 +171,13 @@ public:
 
 private:
     QPointer<QMenu> environmentMenu_;
+
+    // The recorder (recorder.cpp).
+public:
+    const RecorderState& recorderState() const { return recorder_; }
+
+private:
+    RecorderState recorder_;
 };
 
 } // namespace tumbel
