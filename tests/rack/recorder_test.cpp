@@ -509,8 +509,10 @@ TEST(RecorderInputSource, StartsTheConfiguredOrTheFirstInstalledTool)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::ScopedEnv configured("OSTREL_RECORDING_MIXER", c.configured);
-        testsupport::ScopedEnv path("PATH", c.path.string());
+        testsupport::ScopedEnv configured("OSTREL_RECORDING_MIXER",
+                                          c.configured ? c.configured->c_str() : nullptr);
+        const std::string searchPath = c.path.string();
+        testsupport::ScopedEnv path("PATH", searchPath.c_str());
         RackOnMachine rack;
         tumbel::CVorlaneView& view = rack.start();
         rack.scripted.launcher.answers = c.starts;
