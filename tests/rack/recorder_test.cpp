@@ -15,6 +15,7 @@
 #include "rack_fixture.h"
 #include "recording_mixer.h"
 #include "res/attribute_ids.h"
+#include "resource_library.h"
 #include "scoped_env.h"
 #include "ui/dialog_builder.h"
 
@@ -233,6 +234,24 @@ TEST(RecorderAttributes, UserRateIsAcceptedFrom8To48Kilohertz)
         EXPECT_FALSE(view.recorderState().formatShown);
         EXPECT_EQ(stored("SampRate"), -1);
     }
+}
+
+TEST(RecorderAttributes, TheGermanDialogTakesARateWithADecimalComma)
+{
+    RackOnMachine rack;
+    rack.resources = [] {
+        return tumbel::loadFirstResourceModule({"tumbel0407.so"}, std::filesystem::path(OSTREL_BIN_DIR));
+    };
+    tumbel::CVorlaneView& view = rack.start();
+    ASSERT_FALSE(view.resources().isProgram()) << "the German pack is built beside the programs";
+    ASSERT_TRUE(createRecording(view, [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Aufnahmeformat");
+        choose(d, IDC_RATE_USER);
+        rateField(d).setText("11,025");
+        pressOk(d);
+        EXPECT_FALSE(d.isVisible());
+    }));
+    EXPECT_EQ(rack.recorder->format().samplesPerSec, 11025u);
 }
 
 TEST(RecorderAttributes, StoredUserRateComesBackWithAnEmptyField)
