@@ -86,6 +86,7 @@ void CVorlaneView::OnInitialUpdate()
     // The shuffle draw uses the C generator, seeded once per run.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     services_.probe.setAutoStart(false);
+    InitPlayback();
 
     windows95_ = platform::osVersion().isWindows95();
 

@@ -66,6 +66,9 @@ public:
     // The skin menu while it is open.
     QMenu* skinMenu() const { return skinMenu_; }
 
+    // Playback: the window that shows the current entry's pictures (hidden for sound only).
+    QWidget* videoWindow() const;
+
     // The display operations the dispatch uses.
     void DrawSeekThumbAt(int x);
     void ClearListArea();
@@ -145,6 +148,33 @@ private:
     void PlayingTime(int& minutes, int& seconds);
     void SeekValues(double& position, double& length);
     RecorderValues RecorderDisplay();
+
+    // Playback steps the transport and the playlist share (transport.cpp, playlist.cpp,
+    // cd_player.cpp).
+    void InitPlayback();
+    void OnEntryFinished();
+    void ShowVideoIfAny();
+    void HideVideo();
+    double ProbeLength(const std::string& path);
+    int ShuffleDraw() const;
+    const PlaylistEntry* CurrentEntry() const;
+    void TakeUpEntry(int index);
+    void CdStart(int index, bool automatic, bool stopFirst);
+    void MediaStart(int index, bool automatic);
+    void ReportFileFailure(const QString& what, const std::filesystem::path& file, std::error_code cause);
+    bool OpenCdDevice();
+    bool IsCdPlaying();
+    void PlayCdTrack(int track, double length);
+    void ResumeCdTrack(int track, double length);
+    void PauseCd();
+    void StopCdDevice();
+    void SkipCd(int direction, int track, double length);
+    void SeekCdToFraction(double fraction);
+    double GetCdTrackLength(int track);
+    void SyncCdLine();
+    // The player's event watch; letting go of it also unhooks the player's handlers.
+    std::shared_ptr<void> playerHookup_;
+    QWidget* video_ = nullptr;
 
     RackServices services_;
     CMainFrame& frame_;
