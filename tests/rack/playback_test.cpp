@@ -8,8 +8,20 @@ namespace {
 using racktest::PlayingRack;
 namespace ps = platform::play_state;
 
-enum Command { kPlay = 1002, kPause = 1003, kStop = 1004, kMute = 1006, kPrevious = 1009, kNext = 1010,
-               kForward = 1011, kBackward = 1012, kOpen = 1013, kRemove = 1015, kClear = 1016, kLoad = 1017 };
+enum Command {
+    kPlay = 1002,
+    kPause = 1003,
+    kStop = 1004,
+    kMute = 1006,
+    kPrevious = 1009,
+    kNext = 1010,
+    kForward = 1011,
+    kBackward = 1012,
+    kOpen = 1013,
+    kRemove = 1015,
+    kClear = 1016,
+    kLoad = 1017
+};
 
 class Transport : public ::testing::Test {
 protected:

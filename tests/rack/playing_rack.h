@@ -13,7 +13,8 @@ namespace racktest {
 
 struct PlayingRack {
     PlayingRack()
-        : player(platform::createSimMediaPlayer(rack.clock)), probe(platform::createSimMediaPlayer(rack.clock))
+        : player(platform::createSimMediaPlayer(rack.clock)),
+          probe(platform::createSimMediaPlayer(rack.clock))
     {
         std::filesystem::create_directories(folder());
     }
@@ -22,15 +23,16 @@ struct PlayingRack {
     tumbel::CVorlaneView& start()
     {
         const tumbel::RackServices s = rack.services();
-        rack.app = std::make_unique<tumbel::CVorlaneApp>(tumbel::RackServices{.devices = s.devices,
-                                                                              .player = *player,
-                                                                              .probe = *probe,
-                                                                              .mixers = s.mixers,
-                                                                              .recorder = s.recorder,
-                                                                              .ui = s.ui,
-                                                                              .programDir = s.programDir,
-                                                                              .loadResources = s.loadResources,
-                                                                              .screenSize = s.screenSize});
+        rack.app =
+            std::make_unique<tumbel::CVorlaneApp>(tumbel::RackServices{.devices = s.devices,
+                                                                       .player = *player,
+                                                                       .probe = *probe,
+                                                                       .mixers = s.mixers,
+                                                                       .recorder = s.recorder,
+                                                                       .ui = s.ui,
+                                                                       .programDir = s.programDir,
+                                                                       .loadResources = s.loadResources,
+                                                                       .screenSize = s.screenSize});
         rack.app->InitInstance();
         return rack.app->view();
     }
@@ -43,7 +45,8 @@ struct PlayingRack {
         const std::filesystem::path path = folder() / name;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path) << "{\"simulatedMedia\": {\"seconds\": " << seconds
-                            << (width ? ", \"width\": " + std::to_string(width) + ", \"height\": 60" : "") << "}}";
+                            << (width ? ", \"width\": " + std::to_string(width) + ", \"height\": 60" : "")
+                            << "}}";
         return path.string();
     }
 
@@ -57,7 +60,10 @@ struct PlayingRack {
     tumbel::CVorlaneView& view() { return rack.view(); }
     tumbel::RackState& state() { return rack.view().state(); }
     void command(int id) { rack.view().OnCommand(id); }
-    void answer(const std::string& path) { rack.scripted.files.answers.push_back(QString::fromStdString(path)); }
+    void answer(const std::string& path)
+    {
+        rack.scripted.files.answers.push_back(QString::fromStdString(path));
+    }
     void cancel() { rack.scripted.files.answers.push_back(std::nullopt); }
 
     // Opens the files of `paths` as the playlist, through the Add dialog, with nothing playing.
@@ -74,7 +80,8 @@ struct PlayingRack {
     void press(QPoint p) { QTest::mousePress(&view(), Qt::LeftButton, Qt::NoModifier, p); }
     void drag(QPoint p)
     {
-        QMouseEvent move(QEvent::MouseMove, p, view().mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, p, view().mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QCoreApplication::sendEvent(&view(), &move);
     }
     void release(QPoint p) { QTest::mouseRelease(&view(), Qt::LeftButton, Qt::NoModifier, p); }
@@ -96,7 +103,10 @@ struct PlayingRack {
 };
 
 // The seek bar's pixel for a fraction of the length, and the middle of the thumb there.
-inline int seekX(double fraction) { return 20 + static_cast<int>(fraction * 260); }
+inline int seekX(double fraction)
+{
+    return 20 + static_cast<int>(fraction * 260);
+}
 inline QPoint thumbAt(double position, double length)
 {
     return tumbel::mapping::seekThumb(tumbel::mapping::seekOffset(position, length)).center();

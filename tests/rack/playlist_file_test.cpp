@@ -29,7 +29,9 @@ TEST(PlaylistFileParse, EachZeroByteEndsAPathAndAnUnfinishedOneIsIgnored)
         {"two zero bytes", "/a.wav\0\0/b.wav\0"s, {"/a.wav", "", "/b.wav"}},
         {"long path", longPath + '\0', {longPath}},
         {"bytes kept as they are", "/\xe9t\xe9.wav\0"s, {"/\xe9t\xe9.wav"}},
-        {"longer than any real path", std::string(tumbel::pla::kMaxPathBytes + 1, 'y') + '\0' + "/z\0"s, {"/z"}},
+        {"longer than any real path",
+         std::string(tumbel::pla::kMaxPathBytes + 1, 'y') + '\0' + "/z\0"s,
+         {"/z"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

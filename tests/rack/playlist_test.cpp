@@ -11,7 +11,15 @@ namespace {
 using racktest::PlayingRack;
 namespace ps = platform::play_state;
 
-enum Command { kPlay = 1002, kOpen = 1013, kAdd = 1014, kRemove = 1015, kClear = 1016, kLoad = 1017, kSave = 1018 };
+enum Command {
+    kPlay = 1002,
+    kOpen = 1013,
+    kAdd = 1014,
+    kRemove = 1015,
+    kClear = 1016,
+    kLoad = 1017,
+    kSave = 1018
+};
 
 std::vector<std::string> paths(const tumbel::RackState& s)
 {
@@ -38,7 +46,8 @@ TEST_F(Playlist, AddKeepsTheDialogsOrderAndLeavesOutWhatCannotPlay)
 {
     const std::string notMedia = pla("notes.txt");
     std::ofstream(notMedia) << "not media";
-    const std::vector<std::string> chosen = {PlayingRack::media("1.json", 1), notMedia, PlayingRack::media("2.json", 2),
+    const std::vector<std::string> chosen = {PlayingRack::media("1.json", 1), notMedia,
+                                             PlayingRack::media("2.json", 2),
                                              PlayingRack::media("3.json", 3.5)};
     rack.list(chosen);
     EXPECT_EQ(paths(rack.state()), (std::vector<std::string>{chosen[0], chosen[2], chosen[3]}));
@@ -96,7 +105,8 @@ TEST_F(Playlist, RemoveMovesTheIndicesThatStoodAtOrAfterTheRemovedRow)
 
 TEST_F(Playlist, SavedListLoadsBackWithoutWhatIsGoneLongPathsIncluded)
 {
-    const std::string deep = PlayingRack::media(std::string(120, 'd') + "/" + std::string(120, 'e') + ".json", 4);
+    const std::string deep =
+        PlayingRack::media(std::string(120, 'd') + "/" + std::string(120, 'e') + ".json", 4);
     ASSERT_GE(deep.size(), 240u);
     const std::string gone = PlayingRack::media("gone.json", 5);
     const std::vector<std::string> list = {PlayingRack::media("first.json", 3), deep, gone,
@@ -151,7 +161,8 @@ TEST_F(Playlist, SaveOfAnEmptyListAsksNothingAndFailuresReportCauseAndPathKeepin
     rack.answer(pla("missing.pla"));
     rack.command(kLoad);
     ASSERT_EQ(rack.rack.scripted.messages.requests.size(), 3u);
-    EXPECT_TRUE(rack.rack.scripted.messages.requests[2].text.contains(QString::fromStdString(pla("missing.pla"))));
+    EXPECT_TRUE(
+        rack.rack.scripted.messages.requests[2].text.contains(QString::fromStdString(pla("missing.pla"))));
     EXPECT_EQ(paths(rack.state()), std::vector<std::string>{song});
 }
 
