@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "cd_track_path.h"
+#include "platform/cdaudio.h"
 #include "platform/media.h"
 #include "playlist_file.h"
 #include "vorlane_view.h"
@@ -203,9 +204,47 @@ void CVorlaneView::SavePlaylist()
         ReportFileFailure(QStringLiteral("Cannot write the playlist"), file, error);
 }
 
+// A disc found in the drive lists its tracks after what the list holds; an open door takes every
+// CD track out again. A temporary device is opened for each look, so the scan never holds the
+// drive between ticks.
 void CVorlaneView::ScanAudioCd()
 {
-    // Needs the CD drive service; without it no disc is ever found.
+    RackState& s = state_;
+    const std::unique_ptr<platform::CdDevice> device = services_.cd.open();
+    if (!s.m_bCdListed) {
+        if (!device || !device->mediaPresent())
+            return;
+        s.m_bCdListed = true;
+        const std::uint32_t count = device->trackCount().value_or(0);
+        for (std::uint32_t track = 1; track <= count; ++track)
+            s.m_playlist.push_back(
+                {TrackPath(static_cast<int>(track)), double(device->trackLength(track).value_or(0))});
+        return;
+    }
+    // An open door or a drive that no longer opens (the door is open, the disc gone) both mean
+    // the disc went away.
+    if (device && device->mode().value_or(platform::CdMode::NotReady) != platform::CdMode::Open)
+        return;
+    int before = 0;
+    for (std::size_t i = s.m_playlist.size(); i-- > 0;) {
+        if (IsCdTrackPath(s.m_playlist[i].path)) {
+            if (static_cast<int>(i) < s.m_nCurrent)
+                ++before;
+            s.m_playlist.erase(s.m_playlist.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    if (before > 0) {
+        s.m_nSelected = -1;
+        s.m_nCurrent -= before;
+        s.m_nListTop = s.m_nCurrent;
+    }
+    // The current entry may have been among the last ones: keep every index inside the list.
+    const int last = std::max(0, static_cast<int>(s.m_playlist.size()) - 1);
+    s.m_nCurrent = std::min(s.m_nCurrent, last);
+    s.m_nListTop = std::min(s.m_nListTop, last);
+    if (s.m_nSelected > last)
+        s.m_nSelected = -1;
+    s.m_bCdListed = false;
 }
 
 } // namespace tumbel

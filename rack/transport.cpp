@@ -33,6 +33,7 @@ void CVorlaneView::InitPlayback()
         [video](const platform::VideoFrame& frame) { video->showFrame(frame); });
     services_.player.setEndOfStreamHandler([this](std::int32_t) { OnEntryFinished(); });
     services_.player.setPlayStateHandler([](int, int) {});
+    InitCdPlayer();
     platform::MediaPlayer& player = services_.player;
     auto* notifier = new ui::FdNotifier(player.eventDescriptor(), [&player] { player.dispatchEvents(); });
     // The player outlives the panel: its handlers must not call into a panel that is gone.

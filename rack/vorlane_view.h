@@ -21,6 +21,10 @@
 #include "rack_state.h"
 #include "skin_source.h"
 
+namespace platform {
+class CdDevice;
+}
+
 namespace tumbel {
 
 class CMainFrame;
@@ -152,6 +156,7 @@ private:
     // Playback steps the transport and the playlist share (transport.cpp, playlist.cpp,
     // cd_player.cpp).
     void InitPlayback();
+    void InitCdPlayer();
     void OnEntryFinished();
     void ShowVideoIfAny();
     void HideVideo();
@@ -172,6 +177,12 @@ private:
     void SeekCdToFraction(double fraction);
     double GetCdTrackLength(int track);
     void SyncCdLine();
+    std::uint32_t GetCdPosition();
+    void PlayCdFrom(int track, int minutes, int seconds, double length);
+    int GetCdPlayedSeconds();
+    void OnCdCompletion(std::uint32_t device, bool successful);
+    std::unique_ptr<platform::CdDevice> cdDevice_;
+    std::shared_ptr<void> cdHookup_;
     // The player's event watch; letting go of it also unhooks the player's handlers.
     std::shared_ptr<void> playerHookup_;
     QWidget* video_ = nullptr;

@@ -29,6 +29,7 @@ struct PlayingRack {
                                                                        .probe = *probe,
                                                                        .mixers = s.mixers,
                                                                        .recorder = s.recorder,
+                                                                       .cd = s.cd,
                                                                        .ui = s.ui,
                                                                        .programDir = s.programDir,
                                                                        .loadResources = s.loadResources,
