@@ -72,6 +72,14 @@ public:
 
     // Playback: the window that shows the current entry's pictures (hidden for sound only).
     QWidget* videoWindow() const;
+    // The minutes and seconds the panel shows as the playing time.
+    std::pair<int, int> playingTime()
+    {
+        int minutes = 0;
+        int seconds = 0;
+        PlayingTime(minutes, seconds);
+        return {minutes, seconds};
+    }
 
     // The display operations the dispatch uses.
     void DrawSeekThumbAt(int x);

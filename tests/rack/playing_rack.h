@@ -56,6 +56,7 @@ struct PlayingRack {
     {
         rack.clock.advance(std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
         player->dispatchEvents();
+        rack.cd->dispatchNotices();
     }
 
     tumbel::CVorlaneView& view() { return rack.view(); }
