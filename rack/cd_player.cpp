@@ -167,11 +167,11 @@ void CVorlaneView::SkipCd(int direction, int track, double length)
 
 void CVorlaneView::SeekCdToFraction(double fraction)
 {
-    const PlaylistEntry* e = CurrentEntry();
-    const std::uint32_t l = lengthBits(e->length);
+    const PlaylistEntry e = CurrentEntry();
+    const std::uint32_t l = lengthBits(e.length);
     const int total = byteOf(l, 0) * 60 + byteOf(l, 1);
     const double t = total * fraction;
-    PlayCdFrom(TrackNumberFromPath(e->path), static_cast<int>(t / 60), static_cast<int>(t) % 60, e->length);
+    PlayCdFrom(TrackNumberFromPath(e.path), static_cast<int>(t / 60), static_cast<int>(t) % 60, e.length);
 }
 
 // The CD plays through the mixer's CD line, which follows the rack's volume and mute.

@@ -148,7 +148,7 @@ void CVorlaneView::ClearPlaylist()
     RackState& s = state_;
     if (s.m_playlist.empty())
         return;
-    const PlaylistEntry& current = *CurrentEntry();
+    const PlaylistEntry current = CurrentEntry();
     s.m_strLooseFile = current.path;
     s.m_dLooseLength = current.length;
     s.m_playlist.clear();

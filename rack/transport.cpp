@@ -81,16 +81,13 @@ int CVorlaneView::ShuffleDraw() const
     }
 }
 
-const PlaylistEntry* CVorlaneView::CurrentEntry() const
+PlaylistEntry CVorlaneView::CurrentEntry() const
 {
-    static thread_local PlaylistEntry loose;
     const RackState& s = state_;
-    if (s.m_playlist.empty()) {
-        loose = {s.m_strLooseFile, s.m_dLooseLength};
-        return &loose;
-    }
-    return &s.m_playlist[static_cast<std::size_t>(
-        std::clamp<int>(s.m_nCurrent, 0, int(s.m_playlist.size()) - 1))];
+    if (s.m_playlist.empty())
+        return {s.m_strLooseFile, s.m_dLooseLength};
+    const int last = static_cast<int>(s.m_playlist.size()) - 1;
+    return s.m_playlist[static_cast<std::size_t>(std::clamp(s.m_nCurrent, 0, last))];
 }
 
 void CVorlaneView::TakeUpEntry(int index)
@@ -245,8 +242,8 @@ void CVorlaneView::NextCommand()
 void CVorlaneView::ForwardCommand()
 {
     if (state_.m_bCdCurrent) {
-        const PlaylistEntry* e = CurrentEntry();
-        SkipCd(+1, TrackNumberFromPath(e->path), e->length);
+        const PlaylistEntry e = CurrentEntry();
+        SkipCd(+1, TrackNumberFromPath(e.path), e.length);
         return;
     }
     const double d = services_.player.duration();
@@ -256,8 +253,8 @@ void CVorlaneView::ForwardCommand()
 void CVorlaneView::BackwardCommand()
 {
     if (state_.m_bCdCurrent) {
-        const PlaylistEntry* e = CurrentEntry();
-        SkipCd(-1, TrackNumberFromPath(e->path), e->length);
+        const PlaylistEntry e = CurrentEntry();
+        SkipCd(-1, TrackNumberFromPath(e.path), e.length);
         return;
     }
     const double d = services_.player.duration();

@@ -170,7 +170,8 @@ private:
     void HideVideo();
     double ProbeLength(const std::string& path);
     int ShuffleDraw() const;
-    const PlaylistEntry* CurrentEntry() const;
+    // E(m_nCurrent), or the entry kept by Clear while the list is empty.
+    PlaylistEntry CurrentEntry() const;
     void TakeUpEntry(int index);
     void CdStart(int index, bool automatic, bool stopFirst);
     void MediaStart(int index, bool automatic);
