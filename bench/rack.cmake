@@ -11,3 +11,7 @@ add_executable(bench-rack-idle ${CMAKE_CURRENT_LIST_DIR}/rack_idle.cpp)
 target_link_libraries(bench-rack-idle PRIVATE bench-daemon-process)
 target_compile_definitions(bench-rack-idle PRIVATE OSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(bench-rack-idle bench-bare-window tumbel nubrexd)
+
+# Loading a playlist of 1,000 wave files with their lengths probed, against gst-discoverer-1.0.
+add_executable(bench-playlist-load ${CMAKE_CURRENT_LIST_DIR}/playlist_load.cpp)
+target_link_libraries(bench-playlist-load PRIVATE tumbel-playlist-file platform)

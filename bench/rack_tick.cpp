@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "fake_media_player.h"
+#include "platform/cdaudio.h"
 #include "platform/devices.h"
 #include "platform/mixer.h"
 #include "platform/virtual_clock.h"
@@ -151,11 +152,14 @@ RoadResult runRoad(platform::Devices& devices, platform::Mixers& mixers, int tic
     ui::ScriptedServices scripted;
     platform::VirtualClock clock;
     const auto recorder = platform::makeSimulatedWaveRecorder(clock);
+    // No simulated driver answers here: the bench runs without a CD drive.
+    const auto cd = platform::makeSimulatedCdAudio(fs::temp_directory_path() / "bench-rack-tick-no-driver", clock);
     tumbel::RackServices services{.devices = devices,
                                   .player = player,
                                   .probe = probe,
                                   .mixers = mixers,
                                   .recorder = *recorder,
+                                  .cd = *cd,
                                   .ui = scripted.services(),
                                   .programDir = fs::canonical("/proc/self/exe").parent_path(),
                                   .loadResources = nullptr,

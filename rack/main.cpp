@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "close_on_signal.h"
+#include "platform/cdaudio.h"
 #include "platform/devices.h"
 #include "platform/media.h"
 #include "platform/mixer.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
     const std::unique_ptr<platform::MediaPlayer> probe = platform::createMediaPlayer(platform::MediaRole::Probe);
     const std::unique_ptr<platform::Mixers> mixers = platform::makeRuntimeDirMixers(platform::runtimeDir());
     const std::unique_ptr<platform::WaveRecorder> recorder = platform::defaultWaveRecorder();
+    const std::unique_ptr<platform::CdAudio> cd = platform::makeCdAudio();
     ui::QtServices qtServices;
 
     tumbel::RackServices services{
@@ -71,6 +73,7 @@ int main(int argc, char** argv)
         .probe = *probe,
         .mixers = *mixers,
         .recorder = *recorder,
+        .cd = *cd,
         .ui = qtServices.services(),
         .programDir = programDir,
         .loadResources = [programDir] { return tumbel::loadResourceLibrary(programDir); },

@@ -11,6 +11,7 @@
 #include "ui/services.h"
 
 namespace platform {
+class CdAudio;
 class Devices;
 class MediaPlayer;
 class Mixers;
@@ -25,6 +26,7 @@ struct RackServices {
     platform::MediaPlayer& probe;  // the silent duration probe
     platform::Mixers& mixers;      // the driver's mixer: effect, karaoke and CD lines
     platform::WaveRecorder& recorder; // the recording device
+    platform::CdAudio& cd;            // the CD drive: audio-CD tracks and the disc scan
     ui::Services ui;
     std::filesystem::path programDir;            // the program's folder: skins and language packs
     std::function<ResourceModule()> loadResources; // the language pack for this user

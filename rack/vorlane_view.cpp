@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "main_frame.h"
+#include "platform/cdaudio.h"
 #include "platform/media.h"
 #include "platform/system.h"
 #include "pointer_mapping.h"
@@ -86,6 +87,7 @@ void CVorlaneView::OnInitialUpdate()
     // The shuffle draw uses the C generator, seeded once per run.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     services_.probe.setAutoStart(false);
+    InitPlayback();
 
     windows95_ = platform::osVersion().isWindows95();
 
@@ -198,8 +200,10 @@ void CVorlaneView::OnTick()
 void CVorlaneView::PlayingTime(int& minutes, int& seconds)
 {
     if (state_.m_bCdCurrent) {
-        minutes = 0; // the CD engine fills these in from the drive's position
-        seconds = 0;
+        // Track-relative minutes and seconds of the drive's TMSF position.
+        const std::uint32_t p = state_.m_wCdDevice != 0 ? GetCdPosition() : 0;
+        minutes = static_cast<std::uint8_t>(p >> 8);
+        seconds = static_cast<std::uint8_t>(p >> 16);
         return;
     }
     double position = services_.player.currentPosition();
@@ -212,8 +216,10 @@ void CVorlaneView::PlayingTime(int& minutes, int& seconds)
 void CVorlaneView::SeekValues(double& position, double& length)
 {
     if (state_.m_bCdCurrent) {
-        position = 0;
-        length = 0;
+        // Whole seconds of the entry's MSF length against the seconds played.
+        const auto msf = static_cast<std::uint32_t>(static_cast<std::int64_t>(CurrentEntry().length));
+        length = (msf & 0xFF) * 60 + (msf >> 8 & 0xFF);
+        position = GetCdPlayedSeconds();
         return;
     }
     length = services_.player.duration();

@@ -22,6 +22,10 @@
 #include "recorder_state.h"
 #include "skin_source.h"
 
+namespace platform {
+class CdDevice;
+}
+
 namespace tumbel {
 
 class CMainFrame;
@@ -66,6 +70,17 @@ public:
     QStringList SkinFiles() const;
     // The skin menu while it is open.
     QMenu* skinMenu() const { return skinMenu_; }
+
+    // Playback: the window that shows the current entry's pictures (hidden for sound only).
+    QWidget* videoWindow() const;
+    // The minutes and seconds the panel shows as the playing time.
+    std::pair<int, int> playingTime()
+    {
+        int minutes = 0;
+        int seconds = 0;
+        PlayingTime(minutes, seconds);
+        return {minutes, seconds};
+    }
 
     // The display operations the dispatch uses.
     void DrawSeekThumbAt(int x);
@@ -146,6 +161,41 @@ private:
     void PlayingTime(int& minutes, int& seconds);
     void SeekValues(double& position, double& length);
     RecorderValues RecorderDisplay();
+
+    // Playback steps the transport and the playlist share (transport.cpp, playlist.cpp,
+    // cd_player.cpp).
+    void InitPlayback();
+    void InitCdPlayer();
+    void OnEntryFinished();
+    void ShowVideoIfAny();
+    void HideVideo();
+    double ProbeLength(const std::string& path);
+    int ShuffleDraw() const;
+    // E(m_nCurrent), or the entry kept by Clear while the list is empty.
+    PlaylistEntry CurrentEntry() const;
+    void TakeUpEntry(int index);
+    void CdStart(int index, bool automatic, bool stopFirst);
+    void MediaStart(int index, bool automatic);
+    void ReportFileFailure(const QString& what, const std::filesystem::path& file, std::error_code cause);
+    bool OpenCdDevice();
+    bool IsCdPlaying();
+    void PlayCdTrack(int track, double length);
+    void ResumeCdTrack(int track, double length);
+    void PauseCd();
+    void StopCdDevice();
+    void SkipCd(int direction, int track, double length);
+    void SeekCdToFraction(double fraction);
+    double GetCdTrackLength(int track);
+    void SyncCdLine();
+    std::uint32_t GetCdPosition();
+    void PlayCdFrom(int track, int minutes, int seconds, double length);
+    int GetCdPlayedSeconds();
+    void OnCdCompletion(std::uint32_t device, bool successful);
+    std::unique_ptr<platform::CdDevice> cdDevice_;
+    std::shared_ptr<void> cdHookup_;
+    // The player's event watch; letting go of it also unhooks the player's handlers.
+    std::shared_ptr<void> playerHookup_;
+    QWidget* video_ = nullptr;
 
     RackServices services_;
     CMainFrame& frame_;

@@ -9,6 +9,7 @@
 
 #include "fake_media_player.h"
 #include "main_frame.h"
+#include "platform/cdaudio.h"
 #include "platform/devices.h"
 #include "platform/mixer.h"
 #include "platform/virtual_clock.h"
@@ -39,7 +40,8 @@ struct RackOnMachine {
         : server(loadMachine(machinePath(machine)), testsupport::sandbox().runtime),
           devices(platform::makeRuntimeDirDevices(testsupport::sandbox().runtime)),
           mixers(platform::makeRuntimeDirMixers(testsupport::sandbox().runtime)),
-          recorder(platform::makeSimulatedWaveRecorder(clock)), screenSize(screen)
+          recorder(platform::makeSimulatedWaveRecorder(clock)),
+          cd(platform::makeSimulatedCdAudio(testsupport::sandbox().runtime, clock)), screenSize(screen)
     {
         EXPECT_TRUE(server.start()) << server.error();
     }
@@ -51,6 +53,7 @@ struct RackOnMachine {
                 .probe = probe,
                 .mixers = *mixers,
                 .recorder = *recorder,
+                .cd = *cd,
                 .ui = scripted.services(),
                 .programDir = testsupport::sandbox().base / "program",
                 .loadResources = resources,
@@ -80,6 +83,7 @@ struct RackOnMachine {
     platform::VirtualClock clock; // the simulated engines' time
     std::unique_ptr<platform::Mixers> mixers;
     std::unique_ptr<platform::WaveRecorder> recorder;
+    std::unique_ptr<platform::CdAudio> cd;
     FakeMediaPlayer player;
     FakeMediaPlayer probe;
     ui::ScriptedServices scripted;

@@ -1,0 +1,63 @@
+// The player end to end on GStreamer: generated wave files play through a fakesink that keeps to
+// the clock, and the end of one moves the playlist on to the next. Waits are on the player's event
+// descriptor with a generous timeout; the files are a fraction of a second long.
+
+#include <cmath>
+
+#include "media_events.h"
+#include "rack_fixture.h"
+#include "riff_builder.h"
+
+namespace {
+
+namespace ps = platform::play_state;
+
+std::string writeTone(const std::string& name, double seconds)
+{
+    std::vector<std::int16_t> samples(std::size_t(8000 * seconds));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::int16_t(5000 * std::sin(2 * M_PI * 330 * double(i) / 8000));
+    const std::string path = (testsupport::sandbox().base / name).string();
+    testsupport::monoWave(8000, samples).write(path);
+    return path;
+}
+
+TEST(PlaybackGstreamer, AWavesEndPlaysTheNextEntryAndTheLastEndStopsTheList)
+{
+    racktest::RackOnMachine rack;
+    const auto player =
+        platform::createGstreamerMediaPlayer(platform::MediaRole::Player, "fakesink sync=true");
+    const auto probe = platform::createGstreamerMediaPlayer(platform::MediaRole::Probe, "");
+    const tumbel::RackServices s = rack.services();
+    rack.app = std::make_unique<tumbel::CVorlaneApp>(tumbel::RackServices{.devices = s.devices,
+                                                                          .player = *player,
+                                                                          .probe = *probe,
+                                                                          .mixers = s.mixers,
+                                                                          .recorder = s.recorder,
+                                                                          .cd = s.cd,
+                                                                          .ui = s.ui,
+                                                                          .programDir = s.programDir,
+                                                                          .loadResources = s.loadResources,
+                                                                          .screenSize = s.screenSize});
+    rack.app->InitInstance();
+    tumbel::CVorlaneView& view = rack.app->view();
+
+    const std::string first = writeTone("first.wav", 0.3);
+    const std::string second = writeTone("second.wav", 0.4);
+    rack.scripted.files.answers.push_back(QString::fromStdString(first + '\n' + second));
+    view.OnCommand(1014);
+    ASSERT_EQ(view.state().m_playlist.size(), 2u);
+    EXPECT_NEAR(view.state().m_playlist[1].length, 0.4, 0.01);
+
+    view.OnCommand(1002);
+    EXPECT_EQ(player->fileName(), first);
+    EXPECT_EQ(player->playState(), ps::kPlaying);
+    ASSERT_TRUE(testsupport::dispatchUntil(*player, [&] { return view.state().m_nCurrent == 1; }));
+    EXPECT_EQ(player->fileName(), second);
+    ASSERT_TRUE(testsupport::dispatchUntil(*player, [&] { return view.state().m_bRestart; }));
+    EXPECT_EQ(view.state().m_nCurrent, 0);
+    EXPECT_NE(player->playState(), ps::kPlaying);
+    rack.app.reset();
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+// The playlist file's bytes: what the reader makes of well-formed and damaged files, and files
+// written and read back.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "playlist_file.h"
+#include "sandbox.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Paths = std::vector<std::string>;
+
+TEST(PlaylistFileParse, EachZeroByteEndsAPathAndAnUnfinishedOneIsIgnored)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Paths paths;
+    };
+    const std::string longPath = "/m/" + std::string(300, 'x') + ".wav";
+    const Case cases[] = {
+        {"empty file", "", {}},
+        {"two entries", "/a.wav\0/b c.mp3\0"s, {"/a.wav", "/b c.mp3"}},
+        {"missing terminator", "/a.wav\0/b.wav"s, {"/a.wav"}},
+        {"only an unfinished path", "/a.wav", {}},
+        {"two zero bytes", "/a.wav\0\0/b.wav\0"s, {"/a.wav", "", "/b.wav"}},
+        {"long path", longPath + '\0', {longPath}},
+        {"bytes kept as they are", "/\xe9t\xe9.wav\0"s, {"/\xe9t\xe9.wav"}},
+        {"longer than any real path",
+         std::string(tumbel::pla::kMaxPathBytes + 1, 'y') + '\0' + "/z\0"s,
+         {"/z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tumbel::pla::parse(c.bytes), c.paths);
+    }
+}
+
+TEST(PlaylistFile, WrittenFileReadsBackAndReplacesTheOldOneWhole)
+{
+    const std::filesystem::path file = testsupport::sandbox().base / "list.pla";
+    std::ofstream(file) << "old contents that are longer than the new ones";
+    const Paths paths = {"/music/one.wav", "/music/" + std::string(250, 'l') + ".ogg", "Track03.cda"};
+    ASSERT_FALSE(tumbel::pla::writeFile(file, paths));
+    Paths read;
+    ASSERT_FALSE(tumbel::pla::readFile(file, read));
+    EXPECT_EQ(read, paths);
+    EXPECT_EQ(std::filesystem::file_size(file), tumbel::pla::format(paths).size());
+
+    // A failed write leaves what was there.
+    const std::filesystem::path missing = testsupport::sandbox().base / "nowhere" / "list.pla";
+    EXPECT_TRUE(tumbel::pla::writeFile(missing, paths));
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    read = {"stale"};
+    EXPECT_EQ(tumbel::pla::readFile(missing, read), std::errc::no_such_file_or_directory);
+    EXPECT_TRUE(read.empty());
+}
+
+TEST(PlaylistFile, ASymbolicLinkIsNeitherReadThroughNorWrittenThrough)
+{
+    const std::filesystem::path base = testsupport::sandbox().base;
+    const std::filesystem::path target = base / "target.pla";
+    const std::filesystem::path link = base / "link.pla";
+    std::ofstream(target, std::ios::binary) << "/a\0"s;
+    std::filesystem::create_symlink(target, link);
+    Paths read;
+    EXPECT_TRUE(tumbel::pla::readFile(link, read));
+    ASSERT_FALSE(tumbel::pla::writeFile(link, {"/b"}));
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "/a\0"s);
+}
+
+} // namespace
