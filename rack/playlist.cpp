@@ -101,12 +101,13 @@ void CVorlaneView::OpenMediaFile()
 
 void CVorlaneView::AddFiles()
 {
-    // The scripted and real dialogs return one path per choice; several files arrive as
-    // several paths separated by newlines.
-    const std::optional<QString> chosen = services_.ui.files.choose(this, mediaDialog());
+    // The user may pick several files at once; they join the list in the order the dialog gives.
+    ui::FileDialogRequest request = mediaDialog();
+    request.mode = ui::FileDialogRequest::Mode::OpenMany;
+    const std::optional<QStringList> chosen = services_.ui.files.chooseMany(this, request);
     if (!chosen)
         return;
-    for (const QString& name : chosen->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString& name : *chosen) {
         const std::string path = localPath(name);
         double length = 0;
         if (IsCdTrackPath(path)) {

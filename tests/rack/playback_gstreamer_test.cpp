@@ -44,7 +44,8 @@ TEST(PlaybackGstreamer, AWavesEndPlaysTheNextEntryAndTheLastEndStopsTheList)
 
     const std::string first = writeTone("first.wav", 0.3);
     const std::string second = writeTone("second.wav", 0.4);
-    rack.scripted.files.answers.push_back(QString::fromStdString(first + '\n' + second));
+    rack.scripted.files.manyAnswers.push_back(
+        QStringList{QString::fromStdString(first), QString::fromStdString(second)});
     view.OnCommand(1014);
     ASSERT_EQ(view.state().m_playlist.size(), 2u);
     EXPECT_NEAR(view.state().m_playlist[1].length, 0.4, 0.01);

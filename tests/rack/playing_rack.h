@@ -67,6 +67,7 @@ struct PlayingRack {
         rack.scripted.files.answers.push_back(QString::fromStdString(path));
     }
     void cancel() { rack.scripted.files.answers.push_back(std::nullopt); }
+    void cancelMany() { rack.scripted.files.manyAnswers.push_back(std::nullopt); }
 
     // Opens the files of `paths` as the playlist, through the Add dialog, with nothing playing.
     void list(const std::vector<std::string>& paths)
@@ -74,7 +75,7 @@ struct PlayingRack {
         QStringList names;
         for (const std::string& p : paths)
             names << QString::fromStdString(p);
-        rack.scripted.files.answers.push_back(names.join(QLatin1Char('\n')));
+        rack.scripted.files.manyAnswers.push_back(names);
         command(1014);
     }
 

@@ -52,12 +52,14 @@ TEST_F(Playlist, AddKeepsTheDialogsOrderAndLeavesOutWhatCannotPlay)
     rack.list(chosen);
     EXPECT_EQ(paths(rack.state()), (std::vector<std::string>{chosen[0], chosen[2], chosen[3]}));
     EXPECT_EQ(rack.state().m_playlist[2].length, 3.5);
+    ASSERT_EQ(rack.rack.scripted.files.requests.size(), 1u);
+    EXPECT_EQ(rack.rack.scripted.files.requests[0].mode, ui::FileDialogRequest::Mode::OpenMany);
     // Nothing plays and the indices stay where they were.
     EXPECT_NE(rack.player->playState(), ps::kPlaying);
     EXPECT_EQ(rack.state().m_nCurrent, 0);
     EXPECT_EQ(rack.state().m_nSelected, -1);
 
-    rack.cancel();
+    rack.cancelMany();
     rack.command(kAdd);
     EXPECT_EQ(rack.state().m_playlist.size(), 3u);
 }

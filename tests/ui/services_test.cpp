@@ -41,6 +41,25 @@ TEST(ScriptedServicesTest, AnswerFromTheScriptThenWithTheEscapeAnswer)
     EXPECT_EQ(scripted.launcher.commandLines, (std::vector<QString>{"sndvol32.exe /recording", "other"}));
 }
 
+TEST(ScriptedServicesTest, ManyChoicesKeepTheirOrderAndTheirOwnScript)
+{
+    ui::ScriptedServices scripted;
+    ui::Services s = scripted.services();
+    scripted.files.answers = {QString("/tmp/single.wav")};
+    scripted.files.manyAnswers = {QStringList{"/b.wav", "/a.wav"}, QStringList{}, std::nullopt};
+
+    ui::FileDialogRequest open;
+    open.mode = ui::FileDialogRequest::Mode::OpenMany;
+    EXPECT_EQ(s.files.chooseMany(nullptr, open), (QStringList{"/b.wav", "/a.wav"}));
+    EXPECT_EQ(s.files.chooseMany(nullptr, open), std::nullopt) << "an empty selection cancels";
+    EXPECT_EQ(s.files.chooseMany(nullptr, open), std::nullopt);
+    EXPECT_EQ(s.files.chooseMany(nullptr, open), std::nullopt) << "an empty script cancels";
+    EXPECT_EQ(s.files.choose(nullptr, open), QString("/tmp/single.wav"))
+        << "the single-choice script is untouched";
+    ASSERT_EQ(scripted.files.requests.size(), 5u);
+    EXPECT_EQ(scripted.files.requests[0].mode, ui::FileDialogRequest::Mode::OpenMany);
+}
+
 TEST(CommandLineTest, SplitsWithoutAShell)
 {
     struct Case {

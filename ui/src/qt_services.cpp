@@ -25,6 +25,18 @@ public:
             return std::nullopt;
         return dialog.selectedFiles().front();
     }
+
+    std::optional<QStringList> chooseMany(QWidget* parent, const FileDialogRequest& request) override
+    {
+        QFileDialog dialog(parent, request.caption, request.directory, request.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        if (!request.fileName.isEmpty())
+            dialog.selectFile(request.fileName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles();
+    }
 };
 
 QMessageBox::StandardButtons standardButtons(MessageButtons buttons)

@@ -32,6 +32,16 @@ std::optional<QString> ScriptedFileDialogs::choose(QWidget*, const FileDialogReq
     return takeFront(answers).value_or(std::nullopt);
 }
 
+std::optional<QStringList> ScriptedFileDialogs::chooseMany(QWidget*, const FileDialogRequest& request)
+{
+    requests.push_back(request);
+    std::optional<QStringList> chosen = takeFront(manyAnswers).value_or(std::nullopt);
+    // A real dialog cannot accept an empty selection; an empty scripted one means cancelled.
+    if (chosen && chosen->isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
 MessageAnswer ScriptedMessageBoxes::ask(QWidget*, const MessageRequest& request)
 {
     requests.push_back(request);

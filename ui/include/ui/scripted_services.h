@@ -14,8 +14,12 @@ namespace ui {
 class ScriptedFileDialogs final : public FileDialogs {
 public:
     std::optional<QString> choose(QWidget* parent, const FileDialogRequest& request) override;
+    std::optional<QStringList> chooseMany(QWidget* parent, const FileDialogRequest& request) override;
 
+    // Single and multiple choices keep separate scripts so a test states which dialog it expects;
+    // both record into `requests` in call order.
     std::deque<std::optional<QString>> answers;
+    std::deque<std::optional<QStringList>> manyAnswers;
     std::vector<FileDialogRequest> requests;
 };
 

@@ -17,7 +17,8 @@ class QWidget;
 namespace ui {
 
 struct FileDialogRequest {
-    enum class Mode { Open, Save };
+    // OpenMany is for chooseMany: the user may pick several existing files at once.
+    enum class Mode { Open, Save, OpenMany };
     Mode mode = Mode::Open;
     QString caption;
     QString directory;            // where the dialog starts; empty: the current directory
@@ -32,6 +33,9 @@ public:
     virtual ~FileDialogs() = default;
     // The chosen path, or nullopt when the user cancelled.
     virtual std::optional<QString> choose(QWidget* parent, const FileDialogRequest& request) = 0;
+    // The chosen existing files in the order the dialog gives them (never empty), or nullopt
+    // when the user cancelled. The request's mode is ignored: this always opens.
+    virtual std::optional<QStringList> chooseMany(QWidget* parent, const FileDialogRequest& request) = 0;
 };
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
