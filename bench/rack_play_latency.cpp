@@ -1,0 +1,194 @@
+// bench-rack-play-latency: how long the rack player takes from the Play command to sound, on a
+// loaded wave file, with the real GStreamer player. The panel runs in-process on Qt's offscreen
+// platform without a driver, as a user's would without the card; the file joins the list through
+// the Add dialog (scripted), so Play opens it the way it does for the user.
+//
+// "Sound" here is the first moment the player reports a position past 0 while playing. The audio
+// sink is a fakesink that keeps to the pipeline clock (sync=true), so the position only moves
+// once the first buffer has been presented at its time: the figure is command-to-first-buffer on
+// a clocked sink, without a sound card's own output latency. Between runs the player is stopped
+// and rewound; each run is polled on the player's event descriptor, so no run waits for a fixed
+// time. The median over the runs is the figure; the first run, which also opens the file and
+// builds the pipeline, is reported on its own.
+//
+//   bench-rack-play-latency [--runs N]
+
+#include <poll.h>
+#include <time.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/cdaudio.h"
+#include "platform/devices.h"
+#include "platform/media.h"
+#include "platform/mixer.h"
+#include "platform/virtual_clock.h"
+#include "platform/waverec.h"
+#include "ui/scripted_services.h"
+#include "vorlane_app.h"
+#include "vorlane_view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kPlayCommand = 1002;
+constexpr int kAddCommand = 1014;
+constexpr double kTimeoutMs = 10'000;
+
+double nowMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void put(std::ofstream& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.put(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// Five seconds of a 16-bit mono tone at 22,050 Hz: long enough that no run reaches its end.
+void writeTone(const fs::path& path)
+{
+    constexpr std::uint32_t rate = 22050;
+    constexpr std::uint32_t samples = rate * 5;
+    std::ofstream out(path, std::ios::binary);
+    out << "RIFF";
+    put(out, 36 + samples * 2, 4);
+    out << "WAVEfmt ";
+    put(out, 16, 4);
+    put(out, 1, 2);
+    put(out, 1, 2);
+    put(out, rate, 4);
+    put(out, rate * 2, 4);
+    put(out, 2, 2);
+    put(out, 16, 2);
+    out << "data";
+    put(out, samples * 2, 4);
+    for (std::uint32_t i = 0; i < samples; ++i)
+        put(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 0.094))), 2);
+}
+
+// Dispatches the player's events until `done` holds; false on timeout.
+template <class Done> bool waitFor(platform::MediaPlayer& player, Done done)
+{
+    const double start = nowMs();
+    while (!done()) {
+        if (nowMs() - start > kTimeoutMs)
+            return false;
+        pollfd fd{player.eventDescriptor(), POLLIN, 0};
+        ::poll(&fd, 1, 1);
+        player.dispatchEvents();
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 20;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: bench-rack-play-latency [--runs N]\n");
+            return 2;
+        }
+    }
+    std::string pattern = (fs::temp_directory_path() / "bench-rack-play-latency-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path base(pattern);
+    for (const char* dir : {"root", "run", "xdg"}) {
+        fs::create_directories(base / dir);
+        fs::permissions(base / dir, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    ::setenv("OSTREL_ROOT", (base / "root").c_str(), 1);
+    ::setenv("OSTREL_RUNTIME_DIR", (base / "run").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (base / "xdg").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+
+    const fs::path tone = base / "tone.wav";
+    writeTone(tone);
+
+    const auto player =
+        platform::createGstreamerMediaPlayer(platform::MediaRole::Player, "fakesink sync=true");
+    const auto probe = platform::createGstreamerMediaPlayer(platform::MediaRole::Probe, "");
+    auto devices = platform::makeRuntimeDirDevices(base / "run");
+    auto mixers = platform::makeRuntimeDirMixers(base / "run");
+    platform::VirtualClock clock;
+    const auto recorder = platform::makeSimulatedWaveRecorder(clock);
+    const auto cd = platform::makeSimulatedCdAudio(base / "no-cd", clock);
+    ui::ScriptedServices scripted;
+    tumbel::RackServices services{.devices = *devices,
+                                  .player = *player,
+                                  .probe = *probe,
+                                  .mixers = *mixers,
+                                  .recorder = *recorder,
+                                  .cd = *cd,
+                                  .ui = scripted.services(),
+                                  .programDir = fs::canonical("/proc/self/exe").parent_path(),
+                                  .loadResources = nullptr,
+                                  .screenSize = [] { return QSize(1024, 768); }};
+    tumbel::CVorlaneApp rack(services);
+    rack.InitInstance();
+    tumbel::CVorlaneView& view = rack.view();
+    scripted.files.manyAnswers.push_back(QStringList{QString::fromStdString(tone.string())});
+    view.OnCommand(kAddCommand);
+    if (view.state().m_playlist.size() != 1) {
+        std::fprintf(stderr, "bench-rack-play-latency: the tone did not join the list\n");
+        return 1;
+    }
+
+    std::vector<double> latencies;
+    bool valid = true;
+    for (int i = 0; i < runs && valid; ++i) {
+        const double start = nowMs();
+        view.OnCommand(kPlayCommand);
+        valid = waitFor(*player, [&] {
+            return player->playState() == platform::play_state::kPlaying && player->currentPosition() > 0;
+        });
+        latencies.push_back(nowMs() - start);
+        player->stop();
+        player->setCurrentPosition(0);
+        // The next run starts from a stopped player back at 0, so a stale position cannot count.
+        valid = valid && waitFor(*player, [&] {
+                    return player->playState() != platform::play_state::kPlaying &&
+                           player->currentPosition() == 0;
+                });
+    }
+    rack.frame().close();
+    QCoreApplication::processEvents();
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
+    if (!valid) {
+        std::fprintf(stderr, "bench-rack-play-latency: playback did not start or stop in time\n");
+        return 1;
+    }
+    // The first run also opens the file and builds the pipeline; later ones start a stopped,
+    // already prerolled one.
+    const double first = latencies.front();
+    std::sort(latencies.begin(), latencies.end());
+    std::printf("first run (opens the file) %.1f ms\n", first);
+    std::printf("%d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", runs, latencies.front(),
+                latencies[latencies.size() / 2], latencies.back());
+    std::printf("figure play-latency %.1f ms\n", latencies[latencies.size() / 2]);
+    std::printf("figure play-latency-first %.1f ms\n", first);
+    return 0;
+}
