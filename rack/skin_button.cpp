@@ -6,11 +6,11 @@
 
 namespace tumbel {
 
-CSkinButton::CSkinButton(const layout::SkinButtonSpec& spec, SkinSource& skin, QWidget* parent)
-    : QAbstractButton(parent), spec_(spec), skin_(skin)
+CSkinButton::CSkinButton(const layout::SkinButtonPlace& button, SkinSource& skin, QWidget* parent)
+    : QAbstractButton(parent), button_(button), skin_(skin)
 {
-    setGeometry(spec.place);
-    setObjectName(QString::number(spec.id));
+    setGeometry(button.place);
+    setObjectName(QString::number(button.id));
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -24,8 +24,8 @@ void CSkinButton::setTip(const QString& text)
 void CSkinButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const QPoint from = isDown() ? spec_.pressedAt : spec_.place.topLeft();
-    p.drawImage(QPoint(0, 0), skin_.image(), QRect(from, spec_.place.size()));
+    const QPoint from = isDown() ? button_.pressedAt : button_.place.topLeft();
+    p.drawImage(QPoint(0, 0), skin_.image(), QRect(from, button_.place.size()));
 }
 
 } // namespace tumbel

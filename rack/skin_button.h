@@ -13,16 +13,16 @@ class SkinSource;
 
 class CSkinButton : public QAbstractButton {
 public:
-    CSkinButton(const layout::SkinButtonSpec& spec, SkinSource& skin, QWidget* parent);
+    CSkinButton(const layout::SkinButtonPlace& button, SkinSource& skin, QWidget* parent);
 
-    int id() const { return spec_.id; }
+    int id() const { return button_.id; }
     void setTip(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    layout::SkinButtonSpec spec_;
+    layout::SkinButtonPlace button_;
     SkinSource& skin_;
 };
 

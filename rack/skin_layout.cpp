@@ -2,7 +2,7 @@
 
 namespace tumbel::layout {
 
-const std::array<SkinButtonSpec, kButtonCount> kButtons = {{
+const std::array<SkinButtonPlace, kButtonCount> kButtons = {{
     {1000, {260, 0, 30, 10}, {30, 290}},    // Power
     {1001, {230, 0, 30, 10}, {0, 290}},     // Minimize
     {1002, {204, 70, 25, 20}, {80, 270}},   // Play

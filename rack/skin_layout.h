@@ -14,7 +14,7 @@ inline constexpr int kPanelHeight = 250;
 inline constexpr int kSkinWidth = 300;
 inline constexpr int kSkinHeight = 520;
 
-struct SkinButtonSpec {
+struct SkinButtonPlace {
     int id;      // command id, and the tip string 61204 + (id - 1000)
     QRect place; // on the panel; the normal look is the panel image under it
     QPoint pressedAt; // top left of the pressed look in the skin image
@@ -22,7 +22,7 @@ struct SkinButtonSpec {
 
 // The 26 buttons in creation order.
 inline constexpr int kButtonCount = 26;
-extern const std::array<SkinButtonSpec, kButtonCount> kButtons;
+extern const std::array<SkinButtonPlace, kButtonCount> kButtons;
 
 // Pictures in the skin image.
 inline constexpr QPoint kKnob[3] = {{20, 270}, {30, 270}, {40, 270}};        // volume, key, scroll

@@ -141,10 +141,10 @@ void CVorlaneView::OnDestroy()
 void CVorlaneView::createButtons()
 {
     for (std::size_t i = 0; i < layout::kButtons.size(); ++i) {
-        const layout::SkinButtonSpec& spec = layout::kButtons[i];
-        auto* b = new CSkinButton(spec, skin_, this);
-        b->setTip(resources_.string(IDS_FIRST_BUTTON_TIP + (spec.id - 1000)));
-        connect(b, &CSkinButton::clicked, this, [this, id = spec.id] { OnCommand(id); });
+        const layout::SkinButtonPlace& place = layout::kButtons[i];
+        auto* b = new CSkinButton(place, skin_, this);
+        b->setTip(resources_.string(IDS_FIRST_BUTTON_TIP + (place.id - 1000)));
+        connect(b, &CSkinButton::clicked, this, [this, id = place.id] { OnCommand(id); });
         b->show();
         buttons_[i] = b;
     }

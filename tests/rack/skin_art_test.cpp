@@ -107,7 +107,7 @@ protected:
 
 TEST_P(SkinArt, EveryPressedLookAndDraggedKnobDiffersFromTheRestingLook)
 {
-    for (const layout::SkinButtonSpec& b : layout::kButtons) {
+    for (const layout::SkinButtonPlace& b : layout::kButtons) {
         const int changed = differingPixels(cell(b.place), cell(b.pressedAt, b.place.size()));
         EXPECT_GT(changed, b.place.width() * b.place.height() / 10) << "button " << b.id;
     }

@@ -120,7 +120,7 @@ void paintRecess(QPainter& p, const SkinStyle& style, const QRectF& inside, doub
     p.drawRect(inside);
 }
 
-void paintKey(QPainter& p, const SkinStyle& style, const layout::SkinButtonSpec& button, bool pressed)
+void paintKey(QPainter& p, const SkinStyle& style, const layout::SkinButtonPlace& button, bool pressed)
 {
     const QRectF area = toF(button.place);
     const bool slim = button.place.height() <= 10;
@@ -190,7 +190,7 @@ void paintFace(QPainter& p, const SkinStyle& style, bool keysPressed)
         paintRecess(p, style, toF(track), 1.5, style.groove);
     paintRecess(p, style, toF(layout::kSeekTrack), 1.5, style.groove);
 
-    for (const layout::SkinButtonSpec& button : layout::kButtons)
+    for (const layout::SkinButtonPlace& button : layout::kButtons)
         paintKey(p, style, button, keysPressed);
 }
 

@@ -131,7 +131,7 @@ QImage paintSkin(const SkinStyle& style, const SkinWords& words, QString& error)
     put(image, panel, QPoint(0, 0));
 
     const QImage pressed = paintPanel(style, true);
-    for (const layout::SkinButtonSpec& b : layout::kButtons)
+    for (const layout::SkinButtonPlace& b : layout::kButtons)
         put(image, pressed.copy(b.place), b.pressedAt);
 
     const Knob knobs[] = {Knob::Volume, Knob::Key, Knob::Scroll};
