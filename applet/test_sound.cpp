@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
+#include "platform/install_layout.h"
 #include "platform/system.h"
 
 std::filesystem::path loadedFromDirectory()
@@ -22,5 +25,10 @@ std::vector<std::filesystem::path> testSoundSearchDirs()
     const auto root = platform::systemRoot();
     dirs.push_back(root);
     dirs.push_back(root / "system32");
+    // Installed, the sound is data apart from the applet's library; the places above still come
+    // first, so a sound the user put in the system folders keeps taking its place.
+    if (auto installed = platform::installLayout().soundDir;
+        !installed.empty() && std::find(dirs.begin(), dirs.end(), installed) == dirs.end())
+        dirs.push_back(installed);
     return dirs;
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The Speaker Test page's test sound, "zelmora.wav", is installed beside the applet
-// (zelmora.cpl) and opened by its bare name. A bare name is looked for, in order, in:
+// The Speaker Test page's test sound, "zelmora.wav", lies beside the applet (zelmora.cpl) in the
+// build folder and in the suite's sound folder once installed; it is opened by its bare name. A
+// bare name is looked for, in order, in:
 //   1. the directory the applet was loaded from;
 //   2. the system root ($OSTREL_ROOT, the stand-in for the Windows directory);
-//   3. its system32 folder.
+//   3. its system32 folder;
+//   4. the suite's sound folder (platform/install_layout.h), unless it is one of the above.
 // The first regular file found is used. The current directory is never searched, so a file
 // dropped where the host happens to run cannot take the sound's place.
 

@@ -16,6 +16,7 @@
 #include "close_on_signal.h"
 #include "platform/cdaudio.h"
 #include "platform/devices.h"
+#include "platform/install_layout.h"
 #include "platform/media.h"
 #include "platform/mixer.h"
 #include "platform/waverec.h"
@@ -58,7 +59,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tumbel"));
 
-    const std::filesystem::path programDir = QCoreApplication::applicationDirPath().toStdString();
+    // Skins and language packs sit beside the program in the build folder; installed, the skins are
+    // data and the packs are libraries, each in the suite's own folder.
+    const platform::InstallLayout layout = platform::installLayout();
     const std::unique_ptr<platform::Devices> devices = platform::makeRuntimeDirDevices(platform::runtimeDir());
     const std::unique_ptr<platform::MediaPlayer> player = platform::createMediaPlayer(platform::MediaRole::Player);
     const std::unique_ptr<platform::MediaPlayer> probe = platform::createMediaPlayer(platform::MediaRole::Probe);
@@ -75,8 +78,8 @@ int main(int argc, char** argv)
         .recorder = *recorder,
         .cd = *cd,
         .ui = qtServices.services(),
-        .programDir = programDir,
-        .loadResources = [programDir] { return tumbel::loadResourceLibrary(programDir); },
+        .programDir = layout.skinDir,
+        .loadResources = [packDir = layout.packDir] { return tumbel::loadResourceLibrary(packDir); },
         .screenSize =
             [] {
                 const QScreen* screen = QGuiApplication::primaryScreen();

@@ -28,7 +28,7 @@ struct RackServices {
     platform::WaveRecorder& recorder; // the recording device
     platform::CdAudio& cd;            // the CD drive: audio-CD tracks and the disc scan
     ui::Services ui;
-    std::filesystem::path programDir;            // the program's folder: skins and language packs
+    std::filesystem::path programDir;            // the skins' folder: the program's, or the installed one
     std::function<ResourceModule()> loadResources; // the language pack for this user
     std::function<QSize()> screenSize;           // the screen the window is placed on
 };

@@ -1,4 +1,5 @@
-// The skin menu: the base skin or one of the bitmap files in the program's folder.
+// The skin menu: the base skin or one of the bitmap files in the skins' folder (the program's
+// folder, or the installed skins; rack/main.cpp).
 
 #include <QActionGroup>
 #include <QDir>
@@ -23,8 +24,8 @@ QStringList CVorlaneView::SkinFiles() const
     // same order; the pattern matches without regard to case, as file searches on the original
     // platform did.
     const QDir folder(QString::fromStdString(services_.programDir.string()));
-    const QFileInfoList found = folder.entryInfoList({QStringLiteral("*.bmp")}, QDir::Files | QDir::Readable,
-                                                     QDir::Name);
+    const QFileInfoList found =
+        folder.entryInfoList({QStringLiteral("*.bmp")}, QDir::Files | QDir::Readable, QDir::Name);
     QStringList files;
     for (const QFileInfo& info : found) {
         if (files.size() == kMaxSkinFiles)
@@ -59,7 +60,8 @@ void CVorlaneView::ShowSkinMenu()
             items.append(menu->addSeparator());
             continue;
         }
-        QAction* action = menu->addAction(QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())));
+        QAction* action =
+            menu->addAction(QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())));
         action->setData(item.id);
         items.append(action);
     }

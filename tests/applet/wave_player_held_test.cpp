@@ -4,6 +4,7 @@
 
 #include "held_wave_out.h"
 #include "riff_builder.h"
+#include "test_sound.h"
 #include "wave_test_support.h"
 
 using testsupport::RiffBuilder;
@@ -246,4 +247,19 @@ TEST_F(WavePlayerHeldTest, ABareNameIsLookedForInTheSearchDirectoriesInOrder)
     // A name with a directory is opened as it is.
     ASSERT_TRUE(searching.Open(done.target(), (third / "zelmora.wav").string()));
     EXPECT_EQ(searching.OpenedPath(), third / "zelmora.wav");
+}
+
+// The page's own search: this test program is not beside the sound, so the build folder's copy is
+// found through the suite's sound folder, after a copy in the system root that takes its place.
+TEST_F(WavePlayerHeldTest, TheTestSoundIsFoundInTheSuitesSoundFolderLast)
+{
+    const auto built = std::filesystem::path(OSTREL_LIB_DIR) / kTestSoundName;
+    CWavePlayer player(output, testSoundSearchDirs());
+    ASSERT_TRUE(player.Open(done.target(), kTestSoundName));
+    EXPECT_TRUE(std::filesystem::equivalent(player.OpenedPath(), built));
+
+    const auto own = testsupport::sandbox().root / kTestSoundName;
+    testsupport::monoWave(8000, wavetest::rampSound(10)).write(own);
+    ASSERT_TRUE(player.Open(done.target(), kTestSoundName));
+    EXPECT_EQ(player.OpenedPath(), own);
 }
