@@ -15,3 +15,5 @@ add_custom_command(OUTPUT ${OSTREL_TEST_SOUND}
   DEPENDS mkwav
   COMMENT "Synthesising the test sound zelmora.wav")
 add_custom_target(zelmora_wav ALL DEPENDS ${OSTREL_TEST_SOUND})
+# Installed, the sound is data, found after the applet's own folder (test_sound.h).
+install(FILES ${OSTREL_TEST_SOUND} DESTINATION ${OSTREL_INSTALL_PKGDATADIR}/sounds)

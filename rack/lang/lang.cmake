@@ -13,6 +13,8 @@ function(tumbel_language_pack target langid language)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../res
                                                ${PROJECT_SOURCE_DIR}/ui/include)
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  # Installed, the packs are the suite's private libraries, where the player looks "beside" itself.
+  install(TARGETS ${target} LIBRARY DESTINATION ${OSTREL_INSTALL_PKGLIBDIR})
 endfunction()
 
 tumbel_language_pack(tumbel-lang-de 0407 de ${CMAKE_CURRENT_LIST_DIR}/de/resources.cpp)

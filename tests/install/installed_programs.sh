@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR under /usr and runs the installed programs from
+# there, with the system root and runtime directory in the same temporary folder: the simulated
+# driver on an installed machine description, ostrelctl against it, the rack player (which must
+# take its German words from the installed language pack) and the control-panel host on the
+# installed applet.
+#   installed_programs.sh CMAKE BUILD_DIR
+set -euo pipefail
+
+cmake=$1
+build=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/ostrel-install.XXXXXX")
+dest=$work/dest
+usr=$dest/usr
+
+stop_driver() {
+  local pidfile=$OSTREL_RUNTIME_DIR/nubrexd.pid
+  [ -f "$pidfile" ] || return 0
+  local pid
+  pid=$(cat "$pidfile")
+  kill "$pid" 2>/dev/null || return 0
+  timeout 10 tail --pid="$pid" -f /dev/null || true
+}
+export OSTREL_ROOT=$work/root OSTREL_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=offscreen
+trap 'stop_driver; rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+DESTDIR=$dest "$cmake" --install "$build" --prefix /usr >"$work/install.log" || {
+  cat "$work/install.log" >&2
+  fail "cmake --install"
+}
+
+applet=$(find "$usr/lib" -name zelmora.cpl)
+[ "$(wc -l <<<"$applet")" = 1 ] && [ -n "$applet" ] || fail "expected one installed zelmora.cpl, found: $applet"
+packs=$(dirname "$applet")
+for file in bin/nubrexd bin/ostrelctl bin/ostrel-reg bin/cplhost bin/tumbel bin/fendic bin/korrin \
+            share/ostrel/machines/default.json share/ostrel/discs/twelve-tracks.json \
+            share/ostrel/skins/Midnight.bmp share/ostrel/skins/Champagne.bmp share/ostrel/sounds/zelmora.wav; do
+  [ -f "$usr/$file" ] || fail "not installed: /usr/$file"
+done
+for pack in tumbel0407.so tumbel040c.so; do
+  [ -f "$packs/$pack" ] || fail "not installed beside the applet: $pack"
+done
+for tool in mkwav mkskin mkjackart mkversionpe brantel-stub; do
+  [ ! -e "$usr/bin/$tool" ] || fail "a build tool was installed: /usr/bin/$tool"
+done
+
+timeout 60 "$usr/bin/nubrexd" --machine "$usr/share/ostrel/machines/default.json" --daemon ||
+  fail "installed nubrexd did not start"
+
+status=$(timeout 60 "$usr/bin/ostrelctl" status) || fail "installed ostrelctl status"
+grep -q '^Codec:' <<<"$status" || fail "ostrelctl status printed no codec: $status"
+
+# The German pack changes the panel's words; moved away, the player falls back to English. So a
+# German picture that differs from the English one, and equals it without the installed pack,
+# shows that the installed player loads the pack from the installed folder.
+shot() {
+  local language=$1 file=$2
+  LC_ALL=$language timeout 60 "$usr/bin/tumbel" --screenshot "$file" >/dev/null 2>"$work/tumbel.err" ||
+    { cat "$work/tumbel.err" >&2; fail "installed tumbel --screenshot ($language)"; }
+  [ -s "$file" ] || fail "tumbel wrote no picture $file"
+}
+shot C "$work/en.png"
+shot de_DE.UTF-8 "$work/de.png"
+! cmp -s "$work/en.png" "$work/de.png" || fail "the installed tumbel did not load the installed German pack"
+mv "$packs/tumbel0407.so" "$work/"
+shot de_DE.UTF-8 "$work/de-without-pack.png"
+cmp -s "$work/en.png" "$work/de-without-pack.png" || fail "the German words came from somewhere else"
+
+listing=$(timeout 60 "$usr/bin/cplhost" --list "$applet" 2>"$work/cplhost.err") ||
+  { cat "$work/cplhost.err" >&2; fail "installed cplhost --list"; }
+grep -q $'^0\t' <<<"$listing" || fail "cplhost listed no applet: $listing"
+
+stop_driver
+echo "installed programs: every check passed"
