@@ -5,14 +5,15 @@ set(CPACK_PACKAGE_NAME ostrel-audio)
 set(CPACK_PACKAGE_VENDOR "Ostrel Labs, Inc.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "user-side software of the Ostrel AC'97 sound card")
-set(CPACK_PACKAGE_DESCRIPTION
-  "A control-panel applet that configures the driver's effects, equalizer, speakers and S/PDIF "
-  "input (zelmora.cpl, opened by cplhost), a skinned rack media player (tumbel), a tool that "
-  "identifies the machine's audio controller (fendic), a tool that removes the driver's "
-  "installation files (korrin), the command-line tools ostrelctl and ostrel-reg, and nubrexd, a "
-  "simulated driver that publishes the card's devices so that every program works without the "
+# Lines of the long description as dpkg shows them (kept under 80 columns).
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "A control-panel applet that configures the driver's effects, equalizer,"
+  "speakers and S/PDIF input (zelmora.cpl, opened by cplhost), a skinned rack"
+  "media player (tumbel), a tool that identifies the machine's audio controller"
+  "(fendic), a tool that removes the driver's installation files (korrin), the"
+  "command-line tools ostrelctl and ostrel-reg, and nubrexd, a simulated driver"
+  "that publishes the card's devices so that every program works without the"
   "card.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_CONTACT "Ostrel Labs packaging <packaging@ostrel.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -22,9 +23,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The private libraries under /usr/lib/ostrel are loaded by path, never linked against.
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
-# Media files play through GStreamer's playbin, whose codecs are plugins no program links.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
+# Media files play through GStreamer's playbin, a plugin that no program links (dpkg-shlibdeps
+# cannot see it); -good brings the WAV, FLAC, MP3 and Matroska readers. Added to what it finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-base")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-plugins-good")
 
 include(CPack)
