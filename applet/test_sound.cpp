@@ -2,9 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
-
-#include "platform/install_layout.h"
 #include "platform/system.h"
 
 std::filesystem::path loadedFromDirectory()
@@ -19,16 +16,21 @@ std::filesystem::path loadedFromDirectory()
 
 std::vector<std::filesystem::path> testSoundSearchDirs()
 {
+    return testSoundSearchDirs(loadedFromDirectory(), platform::installLayout());
+}
+
+std::vector<std::filesystem::path> testSoundSearchDirs(const std::filesystem::path& own,
+                                                       const platform::InstallLayout& layout)
+{
     std::vector<std::filesystem::path> dirs;
-    if (auto own = loadedFromDirectory(); !own.empty())
+    if (!own.empty())
         dirs.push_back(own);
     const auto root = platform::systemRoot();
     dirs.push_back(root);
     dirs.push_back(root / "system32");
     // Installed, the sound is data apart from the applet's library; the places above still come
     // first, so a sound the user put in the system folders keeps taking its place.
-    if (auto installed = platform::installLayout().soundDir;
-        !installed.empty() && std::find(dirs.begin(), dirs.end(), installed) == dirs.end())
-        dirs.push_back(installed);
+    if (layout.kind == platform::LayoutKind::Installed)
+        dirs.push_back(layout.soundDir);
     return dirs;
 }

@@ -249,17 +249,29 @@ TEST_F(WavePlayerHeldTest, ABareNameIsLookedForInTheSearchDirectoriesInOrder)
     EXPECT_EQ(searching.OpenedPath(), third / "zelmora.wav");
 }
 
-// The page's own search: this test program is not beside the sound, so the build folder's copy is
-// found through the suite's sound folder, after a copy in the system root that takes its place.
-TEST_F(WavePlayerHeldTest, TheTestSoundIsFoundInTheSuitesSoundFolderLast)
+// The page's own search: installed, the sound is found in the suite's sound folder, after a copy
+// in the system root that takes its place; from the build folder only the applet's own folder and
+// the system folders count, so a program that is not beside the sound does not find it.
+TEST_F(WavePlayerHeldTest, TheInstalledTestSoundIsLookedForAfterTheSystemFolders)
 {
-    const auto built = std::filesystem::path(OSTREL_LIB_DIR) / kTestSoundName;
-    CWavePlayer player(output, testSoundSearchDirs());
+    const auto prefix = testsupport::sandbox().base / "usr";
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::create_directories(prefix / "lib/ostrel");
+    std::filesystem::create_directories(prefix / "share/ostrel/sounds");
+    const auto installed = prefix / "share/ostrel/sounds" / kTestSoundName;
+    testsupport::monoWave(8000, wavetest::rampSound(10)).write(installed);
+    const platform::InstallLayout layout =
+        platform::installLayoutFor(prefix / "bin", {"bin", "lib", "share"});
+
+    CWavePlayer player(output, testSoundSearchDirs(prefix / "lib/ostrel", layout));
     ASSERT_TRUE(player.Open(done.target(), kTestSoundName));
-    EXPECT_TRUE(std::filesystem::equivalent(player.OpenedPath(), built));
+    EXPECT_EQ(player.OpenedPath(), installed);
 
     const auto own = testsupport::sandbox().root / kTestSoundName;
     testsupport::monoWave(8000, wavetest::rampSound(10)).write(own);
     ASSERT_TRUE(player.Open(done.target(), kTestSoundName));
     EXPECT_EQ(player.OpenedPath(), own);
+
+    const auto buildDirs = testSoundSearchDirs(prefix / "lib/ostrel", platform::installLayout());
+    EXPECT_EQ(buildDirs.size(), 3u) << "the build folder adds no place to look";
 }
