@@ -1,3 +1,9 @@
+# The applet's icon on its own, so that the tray companion shows the same picture.
+add_library(zelmora-icon STATIC ${CMAKE_CURRENT_LIST_DIR}/res/icon.cpp)
+target_include_directories(zelmora-icon PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+set_target_properties(zelmora-icon PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+target_link_libraries(zelmora-icon PUBLIC ui Qt6::Gui)
+
 # zelmora.cpl: the applet as a library (linked by the tests) and the loadable module whose only
 # export is CPlApplet.
 add_library(zelmora-core STATIC
@@ -10,7 +16,6 @@ add_library(zelmora-core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/spdif_in_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/general_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/res/strings.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/res/icon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/res/sound_effect_template.cpp
   ${CMAKE_CURRENT_LIST_DIR}/res/equalizer_template.cpp
   ${CMAKE_CURRENT_LIST_DIR}/res/speaker_config_template.cpp
@@ -20,7 +25,7 @@ add_library(zelmora-core STATIC
 )
 target_include_directories(zelmora-core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 set_target_properties(zelmora-core PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_link_libraries(zelmora-core PUBLIC drvctl-applet ui cpl-protocol platform applet_wave Qt6::Widgets)
+target_link_libraries(zelmora-core PUBLIC zelmora-icon drvctl-applet ui cpl-protocol platform applet_wave Qt6::Widgets)
 
 add_library(zelmora MODULE ${CMAKE_CURRENT_LIST_DIR}/entry.cpp)
 set_target_properties(zelmora PROPERTIES PREFIX "" OUTPUT_NAME "zelmora" SUFFIX ".cpl"
