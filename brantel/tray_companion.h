@@ -4,7 +4,8 @@
 //
 // When the desktop has no system tray the companion keeps running and keeps its state (it says
 // so once on standard error). Qt does not announce a tray that appears later, so while there is
-// none the companion looks again now and then and shows its icon once one is there.
+// none the companion looks again now and then and shows its icon once one is there. That finds an
+// X11 tray; whether a StatusNotifier desktop is there Qt decides once, when the first icon is made.
 
 #include <QMenu>
 #include <QObject>
