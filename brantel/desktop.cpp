@@ -1,11 +1,7 @@
 #include "desktop.h"
 
-#include <QGuiApplication>
 #include <QProcess>
-#include <QWindow>
 #include <cstdio>
-#include <limits>
-#include <memory>
 
 namespace brantel {
 
@@ -24,20 +20,6 @@ bool startProgram(const std::filesystem::path& program, const std::vector<std::s
         error = "cannot start " + program.string();
         return false;
     }
-    return true;
-}
-
-bool raiseNativeWindow(WindowId window)
-{
-    // X11 window ids are 32-bit; anything larger did not come from an X11 sheet.
-    if (window == platform::messages::kNoWindow || window > std::numeric_limits<std::uint32_t>::max() ||
-        QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
-    const std::unique_ptr<QWindow> foreign(QWindow::fromWinId(static_cast<WId>(window)));
-    if (!foreign)
-        return false;
-    foreign->raise();
-    foreign->requestActivate();
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "companion.h"
 #include "programs.h"
+#include "raise_window.h"
 
 namespace brantel {
 
@@ -15,10 +16,6 @@ namespace brantel {
 // False with `error` set when it could not be started.
 bool startProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                   std::string& error);
-
-// Raises and activates another program's top-level window by its native id. Only X11 lets a
-// program do that with a foreign window; elsewhere (Wayland, offscreen) this answers false.
-bool raiseNativeWindow(WindowId window);
 
 // The actions of the running companion: the programs of `programs`, started as above, a failure
 // reported on standard error; raising through raiseNativeWindow.

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -15,6 +16,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -196,48 +198,144 @@ private:
     QDBusConnection bus_;
 };
 
+// A desktop of its own: an X server, a session bus whose watcher this test plays, and brantel on
+// both. The test's own X connection holds the root window's substructure redirect, as a window
+// manager does, so it receives what brantel asks of the window manager.
+struct PrivateDesktop {
+    PrivateDesktop()
+        : xserver({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24"}, {}, 3),
+          busDaemon({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, {}, 3),
+          bus(QDBusConnection::connectToBus(QString::fromStdString(busDaemon.readyLine()),
+                                            QStringLiteral("tray"))),
+          watcher(bus)
+    {
+        EXPECT_FALSE(xserver.readyLine().empty()) << "Xvfb did not start";
+        EXPECT_TRUE(bus.isConnected()) << "dbus-daemon did not start";
+        EXPECT_TRUE(bus.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher));
+        EXPECT_TRUE(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        display = xcb_connect((":" + xserver.readyLine()).c_str(), nullptr);
+        EXPECT_FALSE(xcb_connection_has_error(display));
+        root = xcb_setup_roots_iterator(xcb_get_setup(display)).data->root;
+        const std::uint32_t redirect =
+            XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_generic_error_t* error = xcb_request_check(
+            display, xcb_change_window_attributes_checked(display, root, XCB_CW_EVENT_MASK, &redirect));
+        EXPECT_EQ(error, nullptr) << "another window manager";
+        std::free(error);
+    }
+    ~PrivateDesktop()
+    {
+        companion.reset();
+        xcb_disconnect(display);
+        bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("tray"));
+    }
+
+    // Starts brantel and waits until its item has registered; the item's bus name.
+    QString startCompanion()
+    {
+        companion =
+            std::make_unique<Process>(std::vector<std::string>{std::string(OSTREL_BIN_DIR) + "/brantel"},
+                                      std::vector<std::pair<std::string, std::string>>{
+                                          {"QT_QPA_PLATFORM", "xcb"},
+                                          {"DISPLAY", ":" + xserver.readyLine()},
+                                          {"WAYLAND_DISPLAY", ""},
+                                          {"DBUS_SESSION_BUS_ADDRESS", busDaemon.readyLine()}});
+        if (!waitFor([&] { return !watcher.registered.isEmpty(); }, 30000))
+            return {};
+        return watcher.registered.first();
+    }
+    bool itemOnBus(const QString& item) { return bus.interface()->isServiceRegistered(item).value(); }
+    void post(std::uint32_t message, std::uint64_t wparam)
+    {
+        auto port = msg::findWindow("BrantelClass");
+        ASSERT_TRUE(port);
+        ASSERT_TRUE(msg::post(*port, message, wparam, 0));
+    }
+
+    Process xserver;
+    Process busDaemon;
+    QDBusConnection bus;
+    FakeWatcher watcher;
+    xcb_connection_t* display = nullptr;
+    xcb_window_t root = 0;
+    std::unique_ptr<Process> companion;
+};
+
+bool desktopToolsMissing()
+{
+    return !onPath("Xvfb") || !onPath("dbus-daemon");
+}
+
 TEST(BrantelStatusNotifier, TheItemLeavesAndReturnsWithTheShowIconMessages)
 {
-    if (!onPath("Xvfb") || !onPath("dbus-daemon"))
+    if (desktopToolsMissing())
         GTEST_SKIP() << "needs Xvfb and dbus-daemon";
+    PrivateDesktop desktop;
+    const QString item = desktop.startCompanion();
+    ASSERT_FALSE(item.isEmpty()) << "the item never registered";
+    EXPECT_TRUE(desktop.itemOnBus(item));
+    EXPECT_EQ(desktop.watcher.toolTipTitle(item), QStringLiteral("Ostrel AC97 Audio"));
 
-    Process xserver({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24"}, {}, 3);
-    ASSERT_FALSE(xserver.readyLine().empty()) << "Xvfb did not start";
-    Process busDaemon({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, {}, 3);
-    const std::string address = busDaemon.readyLine();
-    ASSERT_FALSE(address.empty()) << "dbus-daemon did not start";
-
-    QDBusConnection bus =
-        QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("tray"));
-    ASSERT_TRUE(bus.isConnected());
-    FakeWatcher watcher(bus);
-    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
-
-    Process companion({std::string(OSTREL_BIN_DIR) + "/brantel"}, {{"QT_QPA_PLATFORM", "xcb"},
-                                                                   {"DISPLAY", ":" + xserver.readyLine()},
-                                                                   {"WAYLAND_DISPLAY", ""},
-                                                                   {"DBUS_SESSION_BUS_ADDRESS", address}});
-    ASSERT_TRUE(waitFor([&] { return !watcher.registered.isEmpty(); }, 30000)) << "the item never registered";
-    const QString item = watcher.registered.first();
-    EXPECT_TRUE(bus.interface()->isServiceRegistered(item).value());
-    EXPECT_EQ(watcher.toolTipTitle(item), QStringLiteral("Ostrel AC97 Audio"));
-
-    auto port = msg::findWindow("BrantelClass");
-    ASSERT_TRUE(port);
-    ASSERT_TRUE(msg::post(*port, 0x405, 0, 0));
-    EXPECT_TRUE(waitFor([&] { return !bus.interface()->isServiceRegistered(item).value(); }, 30000))
+    desktop.post(0x405, 0);
+    EXPECT_TRUE(waitFor([&] { return !desktop.itemOnBus(item); }, 30000))
         << "hiding takes the item off the bus";
 
-    ASSERT_TRUE(msg::post(*port, 0x405, 1, 0));
-    EXPECT_TRUE(waitFor([&] { return watcher.registered.size() == 2; }, 30000))
+    desktop.post(0x405, 1);
+    EXPECT_TRUE(waitFor([&] { return desktop.watcher.registered.size() == 2; }, 30000))
         << "showing registers it again";
-    EXPECT_TRUE(
-        waitFor([&] { return bus.interface()->isServiceRegistered(watcher.registered.last()).value(); }));
+    EXPECT_TRUE(waitFor([&] { return desktop.itemOnBus(desktop.watcher.registered.last()); }));
 
-    EXPECT_EQ(companion.stop(), 0);
-    bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("tray"));
+    EXPECT_EQ(desktop.companion->stop(), 0);
+}
+
+TEST(BrantelStatusNotifier, AClickAsksTheWindowManagerToActivateTheSheet)
+{
+    if (desktopToolsMissing())
+        GTEST_SKIP() << "needs Xvfb and dbus-daemon";
+    PrivateDesktop desktop;
+    const QString item = desktop.startCompanion();
+    ASSERT_FALSE(item.isEmpty()) << "the item never registered";
+
+    // A window of this test plays the open sheet.
+    const xcb_window_t sheet = xcb_generate_id(desktop.display);
+    xcb_create_window(desktop.display, XCB_COPY_FROM_PARENT, sheet, desktop.root, 0, 0, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_flush(desktop.display);
+    // Hiding and showing after 0x406 proves brantel has read the sheet's id before the click.
+    desktop.post(0x406, sheet);
+    desktop.post(0x405, 0);
+    ASSERT_TRUE(waitFor([&] { return !desktop.itemOnBus(item); }, 30000));
+    desktop.post(0x405, 1);
+    ASSERT_TRUE(waitFor([&] { return desktop.watcher.registered.size() == 2; }, 30000));
+    const QString shown = desktop.watcher.registered.last();
+    ASSERT_TRUE(waitFor([&] { return desktop.itemOnBus(shown); }));
+
+    // The desktop's host passes a click on the item as Activate.
+    QDBusMessage click = QDBusMessage::createMethodCall(shown, QStringLiteral("/StatusNotifierItem"),
+                                                        QStringLiteral("org.kde.StatusNotifierItem"),
+                                                        QStringLiteral("Activate"));
+    click << 0 << 0;
+    desktop.bus.call(click, QDBus::Block, 10000);
+
+    bool activated = false;
+    bool raised = false;
+    const bool answered = waitFor([&] {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(desktop.display)) {
+            const auto type = event->response_type & 0x7f;
+            if (type == XCB_CLIENT_MESSAGE) {
+                const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+                activated = activated || (message->window == sheet && message->data.data32[0] == 2);
+            } else if (type == XCB_CONFIGURE_REQUEST) {
+                const auto* request = reinterpret_cast<xcb_configure_request_event_t*>(event);
+                raised = raised || (request->window == sheet && request->stack_mode == XCB_STACK_MODE_ABOVE);
+            }
+            std::free(event);
+        }
+        return activated && raised;
+    });
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(desktop.companion->stop(), 0);
 }
 
 } // namespace
