@@ -1,5 +1,6 @@
 // The running companion in-process: messages posted to its port reach the tray icon, the icon's
-// click and menu reach the desktop actions, and a broken datagram does not stop it.
+// click and menu reach the desktop actions, and a broken datagram does not stop it; programs are
+// started detached with their arguments.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop.h"
 #include "platform/messages.h"
 #include "platform/unique_fd.h"
 #include "tray_companion.h"
@@ -162,6 +164,28 @@ TEST(TrayCompanion, GivesThePortBackWhenItEnds)
     EXPECT_FALSE(msg::findWindow(brantel::kPortName));
     msg::MessagePort next(brantel::kPortName);
     EXPECT_TRUE(next.isOpen()) << next.error();
+}
+
+} // namespace
+
+namespace {
+
+TEST(StartProgram, StartsDetachedWithItsArgumentsAndReportsAMissingOne)
+{
+    const std::filesystem::path bin = OSTREL_BIN_DIR;
+    std::string error;
+    EXPECT_FALSE(brantel::startProgram(bin / "no-such-program", {}, error));
+    EXPECT_NE(error.find("no such program"), std::string::npos) << error;
+
+    // The stub registers the class it is given and ends after one message: the arguments arrived.
+    ASSERT_TRUE(
+        brantel::startProgram(bin / "brantel-stub", {"--class", "Started.By-brantel", "--count", "1"}, error))
+        << error;
+    ASSERT_TRUE(waitFor([] { return msg::findWindow("Started.By-brantel").has_value(); }));
+    auto started = msg::findWindow("Started.By-brantel");
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(msg::post(*started, 0x405, 1, 0));
+    EXPECT_TRUE(waitFor([] { return !msg::findWindow("Started.By-brantel"); }));
 }
 
 } // namespace
