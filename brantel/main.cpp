@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "desktop.h"
 #include "ostrel/version.h"
+#include "platform/install_layout.h"
 #include "platform/registry.h"
 #include "programs.h"
 #include "stop_signals.h"
@@ -76,8 +76,7 @@ int main(int argc, char** argv)
 
     platform::Registry registry;
     const bool showIcon = brantel::readShowIcon(registry);
-    const auto programs =
-        brantel::locatePrograms(std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()));
+    const auto programs = brantel::locatePrograms(platform::installLayout());
     brantel::TrayCompanion companion(std::move(port), showIcon, brantel::desktopActions(programs));
     ui::FdNotifier stopNotifier(stop.fd(), [] { QCoreApplication::quit(); });
     return app.exec();

@@ -2,12 +2,12 @@
 
 namespace brantel {
 
-CompanionPrograms locatePrograms(const std::filesystem::path& ownDir)
+CompanionPrograms locatePrograms(const platform::InstallLayout& layout)
 {
     return {
-        .controlPanelHost = ownDir / "cplhost",
-        .applet = (ownDir / ".." / "lib" / "zelmora.cpl").lexically_normal(),
-        .player = ownDir / "tumbel",
+        .controlPanelHost = layout.programDir / "cplhost",
+        .applet = layout.appletDir / "zelmora.cpl",
+        .player = layout.programDir / "tumbel",
     };
 }
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "platform/install_layout.h"
+
 namespace brantel {
 
 struct CompanionPrograms {
@@ -12,8 +14,8 @@ struct CompanionPrograms {
     std::filesystem::path player;           // tumbel
 };
 
-// `ownDir`: the folder of the companion's own executable. The programs sit beside it and the
-// applet in the build tree's library folder next to it.
-CompanionPrograms locatePrograms(const std::filesystem::path& ownDir);
+// The programs sit beside the companion in every layout; the applet is wherever the layout keeps
+// it (the build tree's lib folder, the installed suite's library folder, or beside the program).
+CompanionPrograms locatePrograms(const platform::InstallLayout& layout);
 
 } // namespace brantel

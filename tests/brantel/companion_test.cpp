@@ -171,12 +171,16 @@ TEST(Companion, ShowIconSettingAtStart)
     }
 }
 
-TEST(Companion, ProgramsSitBesideItAndTheAppletInTheLibraryFolder)
+TEST(Companion, ProgramsSitBesideItAndTheAppletWhereTheLayoutKeepsIt)
 {
-    const auto programs = brantel::locatePrograms("/opt/build/bin");
-    EXPECT_EQ(programs.controlPanelHost, "/opt/build/bin/cplhost");
-    EXPECT_EQ(programs.player, "/opt/build/bin/tumbel");
-    EXPECT_EQ(programs.applet, "/opt/build/lib/zelmora.cpl");
+    platform::InstallLayout installed;
+    installed.kind = platform::LayoutKind::Installed;
+    installed.programDir = "/usr/bin";
+    installed.appletDir = "/usr/lib/x86_64-linux-gnu/ostrel";
+    const auto programs = brantel::locatePrograms(installed);
+    EXPECT_EQ(programs.controlPanelHost, "/usr/bin/cplhost");
+    EXPECT_EQ(programs.player, "/usr/bin/tumbel");
+    EXPECT_EQ(programs.applet, "/usr/lib/x86_64-linux-gnu/ostrel/zelmora.cpl");
 }
 
 } // namespace
