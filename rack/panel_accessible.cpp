@@ -182,10 +182,9 @@ public:
 
     void setCurrentValue(const QVariant& value) override
     {
-        if (!view_ || !value.canConvert<double>())
-            return;
-        const double d = value.toDouble();
-        if (!std::isfinite(d))
+        bool number = false;
+        const double d = value.toDouble(&number);
+        if (!view_ || !number || !std::isfinite(d))
             return;
         CVorlaneView& v = *view_;
         switch (kind_) {
@@ -447,8 +446,9 @@ public:
         return nullptr;
     }
 
-    void announceChanges()
+    void announceChanges(void (*tell)(QAccessibleEvent*))
     {
+        tell_ = tell;
         CVorlaneView& v = *view();
         for (std::size_t i = 0; i + 1 < parts_.size(); ++i) {
             QAccessibleInterface* slider = QAccessible::accessibleInterface(parts_[i]);
@@ -456,7 +456,7 @@ public:
             if (value != lastValues_[i]) {
                 lastValues_[i] = value;
                 QAccessibleValueChangeEvent changed(slider, value);
-                QAccessible::updateAccessibility(&changed);
+                tell_(&changed);
             }
         }
         for (std::size_t i = 0; i < std::size(kToggles); ++i) {
@@ -468,7 +468,7 @@ public:
             checked.checked = true;
             QAccessibleStateChangeEvent changed(QAccessible::queryAccessibleInterface(v.button(kToggles[i])),
                                                 checked);
-            QAccessible::updateAccessibility(&changed);
+            tell_(&changed);
         }
         announceList(v);
     }
@@ -491,11 +491,11 @@ private:
                 lastPaths_.push_back(e.path);
             list_->dropItemsFrom(static_cast<int>(entries.size()));
             QAccessibleEvent reordered(list_, QAccessible::ObjectReorder);
-            QAccessible::updateAccessibility(&reordered);
+            tell_(&reordered);
             for (int row = 0; row < static_cast<int>(entries.size()); ++row) {
                 if (QAccessibleInterface* item = list_->madeItem(row)) {
                     QAccessibleEvent renamed(item, QAccessible::NameChanged);
-                    QAccessible::updateAccessibility(&renamed);
+                    tell_(&renamed);
                 }
             }
         }
@@ -503,12 +503,13 @@ private:
             lastSelected_ = v.state().m_nSelected;
             if (QAccessibleInterface* item = lastSelected_ >= 0 ? list_->child(lastSelected_) : nullptr) {
                 QAccessibleEvent selected(item, QAccessible::Selection);
-                QAccessible::updateAccessibility(&selected);
+                tell_(&selected);
             }
         }
     }
 
     std::vector<QAccessible::Id> parts_;
+    void (*tell_)(QAccessibleEvent*) = &QAccessible::updateAccessibility;
     ListAccessible* list_ = nullptr; // owned by the cache, through parts_
     QVariant lastValues_[4];
     std::optional<bool> lastToggles_[std::size(kToggles)];
@@ -532,12 +533,13 @@ void installPanelAccessibility()
     QAccessible::installFactory(panelFactory);
 }
 
-void announcePanelChanges(CVorlaneView& view)
+void announcePanelChanges(CVorlaneView& view, void (*tell)(QAccessibleEvent*))
 {
-    if (!QAccessible::isActive())
+    // Qt's bridge drops events while no tool listens; then there is nothing to compare either.
+    if (!tell && !QAccessible::isActive())
         return;
     if (auto* panel = dynamic_cast<PanelAccessible*>(QAccessible::queryAccessibleInterface(&view)))
-        panel->announceChanges();
+        panel->announceChanges(tell ? tell : &QAccessible::updateAccessibility);
 }
 
 } // namespace tumbel
