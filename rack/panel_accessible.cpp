@@ -81,8 +81,10 @@ public:
 
     void doAction(const QString& action) override
     {
+        // Queued, as Qt's own buttons do: a press that opens a dialog must not hold the tool's
+        // request until the dialog closes.
         if (action == pressAction())
-            button()->click();
+            QMetaObject::invokeMethod(button(), &CSkinButton::click, Qt::QueuedConnection);
     }
 
     QStringList keyBindingsForAction(const QString& action) const override

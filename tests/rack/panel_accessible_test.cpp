@@ -106,11 +106,13 @@ TEST(PanelAccessible, PressingAButtonRunsItsCommand)
     ASSERT_NE(mute, nullptr);
     EXPECT_FALSE(mute->state().checked);
     mute->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
     EXPECT_TRUE(rack.player.muted);
     EXPECT_TRUE(mute->state().checked);
 
     QAccessibleInterface* repeat = childNamed(view, QAccessible::Button, "Toggle repeat mode");
     repeat->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
     EXPECT_EQ(view.state().m_nRepeatMode, tumbel::kRepeatOne);
 }
 
