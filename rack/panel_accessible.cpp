@@ -53,9 +53,8 @@ public:
 
     QAccessible::Role role() const override
     {
-        const CVorlaneView* view = viewOf(button());
-        return view && toggleState(*const_cast<CVorlaneView*>(view), button()->id()) ? QAccessible::CheckBox
-                                                                                     : QAccessible::Button;
+        CVorlaneView* view = viewOf(button());
+        return view && toggleState(*view, button()->id()) ? QAccessible::CheckBox : QAccessible::Button;
     }
 
     QAccessible::State state() const override
@@ -478,7 +477,8 @@ public:
 private:
     static constexpr int kToggles[] = {kMuteButton, kVoiceButton};
 
-    static int buttonCount() { return layout::kButtonCount; }
+    // The buttons exist once the panel has started.
+    int buttonCount() const { return view()->button(layout::kButtons[0].id) ? layout::kButtonCount : 0; }
 
     void announceList(CVorlaneView& v)
     {
