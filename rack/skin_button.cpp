@@ -17,8 +17,23 @@ CSkinButton::CSkinButton(const layout::SkinButtonPlace& button, SkinSource& skin
 
 void CSkinButton::setTip(const QString& text)
 {
-    setToolTip(text);
+    tip_ = text;
     setAccessibleName(text);
+    composeToolTip();
+}
+
+void CSkinButton::setKey(const QKeySequence& key)
+{
+    key_ = key;
+    composeToolTip();
+}
+
+void CSkinButton::composeToolTip()
+{
+    if (key_.isEmpty())
+        setToolTip(tip_);
+    else
+        setToolTip(QStringLiteral("%1 (%2)").arg(tip_, key_.toString(QKeySequence::NativeText)));
 }
 
 void CSkinButton::paintEvent(QPaintEvent*)

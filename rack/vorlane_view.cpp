@@ -10,6 +10,8 @@
 #include <ctime>
 
 #include "main_frame.h"
+#include "panel_accessible.h"
+#include "panel_keys.h"
 #include "platform/cdaudio.h"
 #include "platform/media.h"
 #include "platform/system.h"
@@ -43,6 +45,9 @@ CVorlaneView::CVorlaneView(RackServices services, CMainFrame& frame)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
+    // The panel takes the keys: a click anywhere on it (its buttons take no focus) gives it focus.
+    setFocusPolicy(Qt::StrongFocus);
+    installPanelAccessibility();
     timer_.setInterval(kTickMs);
     connect(&timer_, &QTimer::timeout, this, &CVorlaneView::OnTick);
 }
@@ -122,6 +127,7 @@ void CVorlaneView::OnInitialUpdate()
 
     display_.drawStatic(skin_.image());
     update();
+    setFocus(Qt::OtherFocusReason);
 }
 
 void CVorlaneView::OnDestroy()
@@ -144,6 +150,7 @@ void CVorlaneView::createButtons()
         const layout::SkinButtonPlace& place = layout::kButtons[i];
         auto* b = new CSkinButton(place, skin_, this);
         b->setTip(resources_.string(IDS_FIRST_BUTTON_TIP + (place.id - 1000)));
+        b->setKey(keys::keyFor(place.id));
         connect(b, &CSkinButton::clicked, this, [this, id = place.id] { OnCommand(id); });
         b->show();
         buttons_[i] = b;
@@ -187,6 +194,7 @@ void CVorlaneView::OnTick()
     display_.drawRecorder(RecorderDisplay());
     display_.end();
     repaintDirty();
+    announcePanelChanges(*this);
 
     if (s.m_bCheckAudioCd && s.m_wCdDevice == 0)
         ScanAudioCd();

@@ -228,6 +228,29 @@ public:
 
 private:
     RecorderState recorder_;
+
+    // Keyboard and assistive access (panel_keys.cpp): the operations the pointer reaches, by key
+    // or by value.
+public:
+    // Runs a button's command id as its click does, or one of the panel's own key actions.
+    void OnKey(int command);
+    bool Playing();
+    // The volume slider at notch 0..40 (clamped), or at the notch nearest `volume`.
+    void SetVolumeNotch(int notch);
+    void SetVolumeValue(int volume);
+    // The key slider at `shift` (clamped to -4..+4); nothing while the effects are off.
+    void SetKeyValue(int shift);
+    // Seconds played and the entry's length, as the seek bar shows them.
+    std::pair<double, double> seekValues();
+    // What dragging the seek thumb to the place of `seconds` does.
+    void SeekToSeconds(double seconds);
+    // Selects list row `row` (clamped), as a click on it does; scrolls it into view if asked.
+    void SelectEntry(int row, bool scrollIntoView = false);
+    // What a double click on row `row` does.
+    void ActivateEntry(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace tumbel

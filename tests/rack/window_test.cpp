@@ -107,7 +107,8 @@ TEST(RackWindow, ButtonsCarryTheirTipsAsNames)
     rack.start();
     tumbel::CSkinButton* play = rack.view().button(1002);
     ASSERT_NE(play, nullptr);
-    EXPECT_EQ(play->toolTip(), "Play");
+    // The tip shows the key; the name a screen reader announces stays the tip alone.
+    EXPECT_EQ(play->toolTip(), "Play (Space)");
     EXPECT_EQ(play->accessibleName(), "Play");
     EXPECT_EQ(play->geometry(), QRect(204, 70, 25, 20));
     EXPECT_EQ(rack.view().button(1025)->toolTip(), "Change skin");
@@ -132,7 +133,8 @@ TEST(RackWindow, ALanguagePackGivesItsTipsAndSkin)
     };
     tumbel::CVorlaneView& view = rack.start();
     ASSERT_FALSE(view.resources().isProgram()) << "the German pack is built beside the programs";
-    EXPECT_EQ(view.button(1002)->toolTip(), QString::fromUtf8("Wiedergabe"));
+    EXPECT_EQ(view.button(1002)->toolTip(),
+              QString::fromUtf8("Wiedergabe (%1)").arg(QKeySequence(Qt::Key_Space).toString(QKeySequence::NativeText)));
     EXPECT_EQ(view.button(1002)->accessibleName(), QString::fromUtf8("Wiedergabe"));
     // The skin with the German word pictures is the one drawn.
     EXPECT_EQ(view.skin().image(), view.resources().bitmap(tumbel::IDB_SKIN).convertToFormat(QImage::Format_RGB32));
