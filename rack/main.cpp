@@ -14,13 +14,14 @@
 #include <cstring>
 
 #include "close_on_signal.h"
+#include "ostrel/version.h"
 #include "platform/cdaudio.h"
 #include "platform/devices.h"
 #include "platform/install_layout.h"
 #include "platform/media.h"
 #include "platform/mixer.h"
-#include "platform/waverec.h"
 #include "platform/system.h"
+#include "platform/waverec.h"
 #include "resource_library.h"
 #include "ui/services.h"
 #include "vorlane_app.h"
@@ -37,9 +38,19 @@ void useOffscreenWhenHeadless()
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
+constexpr const char* kUsage =
+    "usage: tumbel [--screenshot FILE]\n"
+    "\n"
+    "The skinned rack player: plays media files, playlists and audio CDs, and records.\n"
+    "\n"
+    "  --screenshot FILE  save the window as a PNG after its first tick, print the file's path\n"
+    "                     and close\n"
+    "  --help             show this text\n"
+    "  --version          show the version\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: tumbel [--screenshot FILE]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -49,10 +60,18 @@ int main(int argc, char** argv)
 {
     const char* screenshot = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
             screenshot = argv[++i];
-        else
+        } else if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("tumbel %.*s\n", static_cast<int>(ostrel::kSuiteVersion.size()),
+                        ostrel::kSuiteVersion.data());
+            return 0;
+        } else {
             return usage();
+        }
     }
 
     useOffscreenWhenHeadless();
@@ -62,9 +81,12 @@ int main(int argc, char** argv)
     // Skins and language packs sit beside the program in the build folder; installed, the skins are
     // data and the packs are libraries, each in the suite's own folder.
     const platform::InstallLayout layout = platform::installLayout();
-    const std::unique_ptr<platform::Devices> devices = platform::makeRuntimeDirDevices(platform::runtimeDir());
-    const std::unique_ptr<platform::MediaPlayer> player = platform::createMediaPlayer(platform::MediaRole::Player);
-    const std::unique_ptr<platform::MediaPlayer> probe = platform::createMediaPlayer(platform::MediaRole::Probe);
+    const std::unique_ptr<platform::Devices> devices =
+        platform::makeRuntimeDirDevices(platform::runtimeDir());
+    const std::unique_ptr<platform::MediaPlayer> player =
+        platform::createMediaPlayer(platform::MediaRole::Player);
+    const std::unique_ptr<platform::MediaPlayer> probe =
+        platform::createMediaPlayer(platform::MediaRole::Probe);
     const std::unique_ptr<platform::Mixers> mixers = platform::makeRuntimeDirMixers(platform::runtimeDir());
     const std::unique_ptr<platform::WaveRecorder> recorder = platform::defaultWaveRecorder();
     const std::unique_ptr<platform::CdAudio> cd = platform::makeCdAudio();

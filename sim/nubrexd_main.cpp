@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "ostrel/version.h"
 #include "platform/pe_writer.h"
 #include "platform/safe_file.h"
 #include "platform/system.h"
@@ -26,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kVersion = "1.0.0";
 constexpr const char* kPidFile = "nubrexd.pid";
 constexpr const char* kLogFile = "nubrexd.log";
 // The version the control panel shows for the driver file we install.
@@ -93,7 +93,7 @@ std::optional<Options> parseArguments(int argc, char** argv, int& exitCode)
             return std::nullopt;
         }
         if (arg == "--version") {
-            std::cout << "nubrexd " << kVersion << '\n';
+            std::cout << "nubrexd " << ostrel::kSuiteVersion << '\n';
             exitCode = 0;
             return std::nullopt;
         }

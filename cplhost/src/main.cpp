@@ -8,13 +8,30 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "applet_library.h"
 #include "host_application.h"
+#include "ostrel/version.h"
 #include "sheet_capture.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: cplhost [--list] [--applet N] [--screenshot DIR | --close-when-shown | --close-when-painted]\n"
+    "               APPLET.cpl\n"
+    "\n"
+    "Control-panel host: loads a control-panel applet library, lists its applets or opens one.\n"
+    "\n"
+    "  --list                print the applets' names and descriptions\n"
+    "  --applet N            open applet N (default 0)\n"
+    "  --screenshot DIR      save each page as DIR/NN-<title>.png, then close\n"
+    "  --close-when-shown    close the applet's window as soon as it is shown\n"
+    "  --close-when-painted  close the window once it has been painted for the first time and print\n"
+    "                        when that paint ended (\"painted at N ns\", monotonic clock)\n"
+    "  --help                show this text\n"
+    "  --version             show the version\n";
 
 struct AppletInfo {
     cpl::CplInfo record;
@@ -51,6 +68,18 @@ void stopAndExit(cplhost::AppletLibrary& library, const std::vector<AppletInfo>&
 
 int main(int argc, char** argv)
 {
+    // Answered before the application object exists, so that they need no display.
+    const std::string_view only = argc == 2 ? argv[1] : "";
+    if (only == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (only == "--version") {
+        std::printf("cplhost %.*s\n", static_cast<int>(ostrel::kSuiteVersion.size()),
+                    ostrel::kSuiteVersion.data());
+        return 0;
+    }
+
     cplhost::HostApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("cplhost"));
 

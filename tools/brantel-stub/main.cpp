@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "ostrel/version.h"
 #include "platform/messages.h"
 
 namespace {
@@ -33,6 +34,7 @@ constexpr std::string_view kUsage =
     "  --count N     exit after N messages (N >= 1)\n"
     "  --class NAME  register NAME instead of BrantelClass\n"
     "  --help\n"
+    "  --version\n"
     "\n"
     "Exit status: 0 stopped by a signal or after N messages, 1 the class could not be registered\n"
     "(for example another program holds it), 2 bad arguments.\n";
@@ -54,6 +56,11 @@ int main(int argc, char** argv)
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("brantel-stub %.*s\n", static_cast<int>(ostrel::kSuiteVersion.size()),
+                        ostrel::kSuiteVersion.data());
             return 0;
         }
         if (arg != "--count" && arg != "--class")

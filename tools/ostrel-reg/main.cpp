@@ -3,6 +3,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "ostrel/version.h"
 
 int main(int argc, char** argv)
 {
@@ -18,7 +19,7 @@ int main(int argc, char** argv)
         std::cout << ostrelreg::usageText();
         return ostrelreg::exitOk;
     case ostrelreg::Action::Version:
-        std::cout << "ostrel-reg " << OSTREL_VERSION << '\n';
+        std::cout << "ostrel-reg " << ostrel::kSuiteVersion << '\n';
         return ostrelreg::exitOk;
     default:
         break;

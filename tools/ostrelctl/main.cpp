@@ -7,6 +7,7 @@
 #include "busy_watch.h"
 #include "commands.h"
 #include "drvctl/driver_link.h"
+#include "ostrel/version.h"
 #include "platform/devices.h"
 #include "platform/system.h"
 #include "save_status.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv)
         return kExitSuccess;
     }
     if (args.size() == 1 && args[0] == "--version") {
-        std::cout << "ostrelctl " << OSTREL_VERSION << '\n';
+        std::cout << "ostrelctl " << ostrel::kSuiteVersion << '\n';
         return kExitSuccess;
     }
 
