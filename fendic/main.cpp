@@ -14,11 +14,15 @@ int main(int argc, char** argv)
 {
     const std::string_view only = argc == 2 ? argv[1] : "";
     if (only == "--help") {
-        std::cout << "usage: fendic\n"
+        std::cout << "Usage: fendic\n"
                      "\n"
                      "Finds which supported PCI audio controller the machine has and records it in the\n"
                      "registry (DeviceID and ChipsetType under HKLM\\SOFTWARE\\Ostrel Labs, Inc.).\n"
-                     "Exit status: 0 recorded, 1 the record could not be written.\n";
+                     "Exit status: 0 recorded, 1 the record could not be written.\n"
+                     "\n"
+                     "Options:\n"
+                     "  --help     show this text\n"
+                     "  --version  show the version\n";
         return 0;
     }
     if (only == "--version") {

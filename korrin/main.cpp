@@ -18,10 +18,15 @@ int main(int argc, char** argv)
     // Only these two exact lines are answered here, before any window or display is needed; every
     // other argument keeps meaning what the removal makes of it.
     if (arguments.size() == 1 && arguments[0] == "--help") {
-        std::fputs("usage: korrin [-s]\n"
+        std::fputs("Usage: korrin [-s]\n"
                    "\n"
                    "Removes the driver's INF and PNF files from the system root's INF folders, with a\n"
-                   "progress bar; -s does the same without a window.\n",
+                   "progress bar.\n"
+                   "\n"
+                   "Options:\n"
+                   "  -s         remove without showing a window\n"
+                   "  --help     show this text\n"
+                   "  --version  show the version\n",
                    stdout);
         return 0;
     }

@@ -39,10 +39,11 @@ void useOffscreenWhenHeadless()
 }
 
 constexpr const char* kUsage =
-    "usage: tumbel [--screenshot FILE]\n"
+    "Usage: tumbel [--screenshot FILE]\n"
     "\n"
     "The skinned rack player: plays media files, playlists and audio CDs, and records.\n"
     "\n"
+    "Options:\n"
     "  --screenshot FILE  save the window as a PNG after its first tick, print the file's path\n"
     "                     and close\n"
     "  --help             show this text\n"

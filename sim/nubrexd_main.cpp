@@ -33,13 +33,14 @@ constexpr const char* kLogFile = "nubrexd.log";
 constexpr platform::FileVersion kDriverFileVersion{0x0005000A, 0x00000E10}; // 5.10.0.3600
 
 constexpr std::string_view kUsage =
-    "usage: nubrexd --machine FILE [--runtime-dir DIR] [--state FILE] [--request-log FILE]\n"
-    "               [--idle-timeout-ms N] [--daemon]\n"
+    "Usage: nubrexd --machine FILE [--runtime-dir DIR] [--state FILE] [--request-log FILE] "
+    "[--idle-timeout-ms N] [--daemon]\n"
     "\n"
     "Simulated AC'97 audio driver: publishes the devices of the machine description FILE and\n"
     "answers their property requests. Installs the driver file\n"
     "<system root>/system32/drivers/nubrex.sys (version 5.10.0.3600) when it is missing or different.\n"
     "\n"
+    "Options:\n"
     "  --machine FILE      machine description (JSON)\n"
     "  --runtime-dir DIR   where devices are published (default: $OSTREL_RUNTIME_DIR,\n"
     "                      $XDG_RUNTIME_DIR/ostrel or /tmp/ostrel-UID)\n"

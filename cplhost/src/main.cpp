@@ -19,11 +19,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: cplhost [--list] [--applet N] [--screenshot DIR | --close-when-shown | --close-when-painted]\n"
-    "               APPLET.cpl\n"
+    "Usage: cplhost [--list] [--applet N] [--screenshot DIR | --close-when-shown | --close-when-painted] "
+    "APPLET.cpl\n"
     "\n"
     "Control-panel host: loads a control-panel applet library, lists its applets or opens one.\n"
     "\n"
+    "Options:\n"
     "  --list                print the applets' names and descriptions\n"
     "  --applet N            open applet N (default 0)\n"
     "  --screenshot DIR      save each page as DIR/NN-<title>.png, then close\n"

@@ -354,7 +354,7 @@ TEST(DaemonNubrexd, RefusesABadMachineDescriptionAndBadArguments)
     EXPECT_EQ(run({"--machine", defaultMachine().string(), "--bogus"}).exitCode, 2);
     auto help = run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.output.find("usage: nubrexd --machine FILE"), std::string::npos);
+    EXPECT_NE(help.output.find("Usage: nubrexd --machine FILE"), std::string::npos);
     auto version = run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output.rfind("nubrexd ", 0), 0u);

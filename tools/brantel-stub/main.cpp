@@ -18,7 +18,7 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: brantel-stub [--count N] [--class NAME]\n"
+    "Usage: brantel-stub [--count N] [--class NAME]\n"
     "\n"
     "Stands in for the tray companion: registers the window class NAME (default BrantelClass)\n"
     "in the runtime directory's message ports, prints \"ready\" once registered, then one line\n"
