@@ -18,13 +18,17 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: brantel [--help | --version]\n"
+    "Usage: brantel [--help | --version]\n"
     "\n"
     "The tray companion of the Ostrel AC97 Audio control panel. It shows an icon in the system\n"
     "tray: a click brings the open control panel to the front or opens it, and its menu opens the\n"
     "control panel (cplhost with zelmora.cpl) or the player (tumbel). The control panel's\n"
     "\"Show icon in system tray\" setting hides and shows the icon; hidden, the companion keeps\n"
     "running. Only one companion runs at a time.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
     "\n"
     "Exit status: 0 after Quit, SIGINT or SIGTERM; 1 when another companion is running or it\n"
     "could not start; 2 bad arguments.\n";

@@ -89,7 +89,7 @@ TEST(BrantelProgram, VersionHelpAndBadArguments)
     EXPECT_EQ(version.wait(), 0);
 
     Child help = spawnBrantel({"--help"});
-    EXPECT_NE(Child::readAll(help.out).find("usage: brantel"), std::string::npos);
+    EXPECT_NE(Child::readAll(help.out).find("Usage: brantel"), std::string::npos);
     EXPECT_EQ(help.wait(), 0);
 
     Child bad = spawnBrantel({"--bogus"});
