@@ -47,7 +47,7 @@ for file in machines/default.json discs/short-tracks.json skins/Midnight.bmp ski
             sounds/zelmora.wav; do
   has "./usr/share/ostrel/$file"
 done
-for tool in mkwav mkskin mkjackart mkversionpe brantel-stub; do
+for tool in mkwav mkskin mkjackart mkversionpe mkappicon brantel-stub; do
   ! grep -q "/$tool\$" <<<"$contents" || fail "the package holds the build tool $tool"
 done
 

@@ -45,8 +45,17 @@ done
 for pack in tumbel0407.so tumbel040c.so; do
   [ -f "$packs/$pack" ] || fail "not installed beside the applet: $pack"
 done
-for tool in mkwav mkskin mkjackart mkversionpe brantel-stub; do
+for tool in mkwav mkskin mkjackart mkversionpe mkappicon brantel-stub; do
   [ ! -e "$usr/bin/$tool" ] || fail "a build tool was installed: /usr/bin/$tool"
+done
+# The control panel's launcher names the applet where this install put it, not the build's prefix.
+launcher=$usr/share/applications/org.ostrel.Zelmora.desktop
+exec_line="Exec=cplhost ${applet#"$dest"}"
+grep -qxF "$exec_line" "$launcher" || fail "$launcher does not say $exec_line: $(grep '^Exec=' "$launcher")"
+for file in share/applications/org.ostrel.Tumbel.desktop share/metainfo/org.ostrel.Tumbel.metainfo.xml \
+            share/icons/hicolor/48x48/apps/org.ostrel.Tumbel.png share/icons/hicolor/48x48/apps/org.ostrel.Zelmora.png \
+            share/man/man1/tumbel.1 share/man/man1/nubrexd.1; do
+  [ -f "$usr/$file" ] || fail "not installed: /usr/$file"
 done
 
 timeout 60 "$usr/bin/nubrexd" --machine "$usr/share/ostrel/machines/default.json" --daemon ||
