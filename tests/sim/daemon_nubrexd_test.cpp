@@ -225,8 +225,9 @@ TEST(DaemonNubrexd, StaysSmallWhateverValuesClientsWrite)
 #else
     constexpr bool kResidentMemoryMeansSomething = true;
 #endif
-    if (kResidentMemoryMeansSomething)
+    if (kResidentMemoryMeansSomething) {
         EXPECT_LT(residentKiB(pid), 64u * 1024u);
+    }
 
     // The file keeps the start of each long value and how much was left out.
     std::ifstream in(requestLog);
