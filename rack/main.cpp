@@ -1,7 +1,8 @@
 // tumbel: the skinned rack player.
 //
-//   tumbel [--screenshot FILE]
+//   tumbel [--screenshot FILE] [FILE...]
 //
+// The FILEs join the playlist at start-up, as "Add file to playlist" adds them.
 // --screenshot saves the window (its rounded outline transparent) after the first tick and then
 // closes the player the normal way: for headless runs, documentation and checks.
 
@@ -12,8 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "close_on_signal.h"
+#include "command_line_files.h"
+#include "mpris_service.h"
 #include "ostrel/version.h"
 #include "platform/cdaudio.h"
 #include "platform/devices.h"
@@ -39,9 +44,10 @@ void useOffscreenWhenHeadless()
 }
 
 constexpr const char* kUsage =
-    "Usage: tumbel [--screenshot FILE]\n"
+    "Usage: tumbel [--screenshot FILE] [FILE...]\n"
     "\n"
     "The skinned rack player: plays media files, playlists and audio CDs, and records.\n"
+    "The FILEs join the playlist at start-up.\n"
     "\n"
     "Options:\n"
     "  --screenshot FILE  save the window as a PNG after its first tick, print the file's path\n"
@@ -60,6 +66,7 @@ int usage()
 int main(int argc, char** argv)
 {
     const char* screenshot = nullptr;
+    std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
             screenshot = argv[++i];
@@ -70,6 +77,8 @@ int main(int argc, char** argv)
             std::printf("tumbel %.*s\n", static_cast<int>(ostrel::kSuiteVersion.size()),
                         ostrel::kSuiteVersion.data());
             return 0;
+        } else if (argv[i][0] != '-') {
+            files.emplace_back(argv[i]);
         } else {
             return usage();
         }
@@ -113,6 +122,9 @@ int main(int argc, char** argv)
     tumbel::CloseOnSignal stop([&rack] { rack.frame().close(); });
     if (!rack.InitInstance())
         return 1;
+    tumbel::addCommandLineFiles(rack.view(), files);
+    // Desktop media controls, when a session bus is there; without one the player runs as ever.
+    const std::unique_ptr<tumbel::MprisService> mpris = tumbel::MprisService::publish(rack.view());
 
     if (screenshot) {
         rack.view().setAfterTick([&rack, file = QString::fromLocal8Bit(screenshot)] {

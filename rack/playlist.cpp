@@ -107,23 +107,28 @@ void CVorlaneView::AddFiles()
     const std::optional<QStringList> chosen = services_.ui.files.chooseMany(this, request);
     if (!chosen)
         return;
-    for (const QString& name : *chosen) {
-        const std::string path = localPath(name);
-        double length = 0;
-        if (IsCdTrackPath(path)) {
-            OpenCdDevice();
-            if (state_.m_wCdDevice != 0) {
-                length = GetCdTrackLength(TrackNumberFromPath(path));
-                if (!state_.m_bCdCurrent)
-                    CloseCdDevice();
-            }
-        } else {
-            length = ProbeLength(path);
+    for (const QString& name : *chosen)
+        AddListedFile(localPath(name));
+}
+
+bool CVorlaneView::AddListedFile(const std::string& path)
+{
+    double length = 0;
+    if (IsCdTrackPath(path)) {
+        OpenCdDevice();
+        if (state_.m_wCdDevice != 0) {
+            length = GetCdTrackLength(TrackNumberFromPath(path));
+            if (!state_.m_bCdCurrent)
+                CloseCdDevice();
         }
-        // A path that cannot be played is left out; the current entry's kind stays as it is.
-        if (length != 0)
-            state_.m_playlist.push_back({path, length});
+    } else {
+        length = ProbeLength(path);
     }
+    // A path that cannot be played is left out; the current entry's kind stays as it is.
+    if (length == 0)
+        return false;
+    state_.m_playlist.push_back({path, length});
+    return true;
 }
 
 void CVorlaneView::RemoveSelected()

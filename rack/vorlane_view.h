@@ -251,6 +251,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+    // Files from outside the panel (the command line, a desktop remote).
+public:
+    // Adds `path` to the list as "Add file to playlist" does for each chosen file; false when it
+    // cannot be played and is left out.
+    bool AddListedFile(const std::string& path);
 };
 
 } // namespace tumbel

@@ -1,0 +1,209 @@
+// The MPRIS2 root and player interfaces: each method is one RackRemote operation, which is the
+// panel's own button, key or seek-bar operation.
+
+#include "mpris_adaptors.h"
+
+#include <QUrl>
+
+namespace tumbel {
+
+namespace {
+
+struct LoopName {
+    LoopMode mode;
+    const char* name;
+};
+constexpr LoopName kLoopNames[] = {
+    {LoopMode::None, "None"},
+    {LoopMode::Track, "Track"},
+    {LoopMode::Playlist, "Playlist"},
+};
+
+// What the player's decoders open; desktop shells use it to offer "open with".
+constexpr const char* kMimeTypes[] = {
+    "audio/x-wav",        "audio/wav",  "audio/mpeg", "audio/flac",      "audio/ogg",
+    "audio/x-vorbis+ogg", "video/mpeg", "video/mp4",  "video/x-msvideo", "video/ogg",
+};
+
+} // namespace
+
+MprisRootAdaptor::MprisRootAdaptor(QObject* host, RackRemote& remote)
+    : QDBusAbstractAdaptor(host), remote_(remote)
+{
+}
+
+QString MprisRootAdaptor::identity() const
+{
+    return QStringLiteral("tumbel");
+}
+
+QString MprisRootAdaptor::desktopEntry() const
+{
+    return QStringLiteral("org.ostrel.Tumbel");
+}
+
+QStringList MprisRootAdaptor::supportedUriSchemes() const
+{
+    return {QStringLiteral("file")};
+}
+
+QStringList MprisRootAdaptor::supportedMimeTypes() const
+{
+    QStringList types;
+    for (const char* type : kMimeTypes)
+        types << QString::fromLatin1(type);
+    return types;
+}
+
+void MprisRootAdaptor::Quit()
+{
+    remote_.quit();
+}
+
+void MprisRootAdaptor::Raise()
+{
+    remote_.raise();
+}
+
+MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* host, RackRemote& remote, std::function<void()> changed)
+    : QDBusAbstractAdaptor(host), remote_(remote), changed_(std::move(changed))
+{
+}
+
+QString MprisPlayerAdaptor::loopName(LoopMode loop)
+{
+    for (const LoopName& l : kLoopNames) {
+        if (l.mode == loop)
+            return QString::fromLatin1(l.name);
+    }
+    return QStringLiteral("None");
+}
+
+QString MprisPlayerAdaptor::loopStatus() const
+{
+    return loopName(remote_.state().loop);
+}
+
+void MprisPlayerAdaptor::setLoopStatus(const QString& status)
+{
+    // An unknown name changes nothing.
+    for (const LoopName& l : kLoopNames) {
+        if (status == QLatin1String(l.name)) {
+            remote_.setLoop(l.mode);
+            break;
+        }
+    }
+    done();
+}
+
+void MprisPlayerAdaptor::setShuffle(bool on)
+{
+    remote_.setShuffle(on);
+    done();
+}
+
+void MprisPlayerAdaptor::setVolume(double volume)
+{
+    remote_.setVolume(volume);
+    done();
+}
+
+QVariantMap MprisPlayerAdaptor::metadataOf(const RemoteTrack& track)
+{
+    QVariantMap map;
+    if (track.id.isEmpty())
+        return map;
+    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(track.id)));
+    map.insert(QStringLiteral("xesam:title"), track.title);
+    map.insert(QStringLiteral("mpris:length"), QVariant::fromValue(static_cast<qlonglong>(track.lengthUs)));
+    if (track.cdTrack > 0)
+        map.insert(QStringLiteral("xesam:trackNumber"), track.cdTrack);
+    if (!track.url.isEmpty())
+        map.insert(QStringLiteral("xesam:url"), track.url);
+    return map;
+}
+
+QVariantMap MprisPlayerAdaptor::metadata() const
+{
+    return metadataOf(remote_.state().track);
+}
+
+void MprisPlayerAdaptor::Play()
+{
+    remote_.play();
+    done();
+}
+
+void MprisPlayerAdaptor::Pause()
+{
+    remote_.pause();
+    done();
+}
+
+void MprisPlayerAdaptor::PlayPause()
+{
+    remote_.playPause();
+    done();
+}
+
+void MprisPlayerAdaptor::Stop()
+{
+    remote_.stop();
+    done();
+}
+
+void MprisPlayerAdaptor::Next()
+{
+    remote_.next();
+    done();
+}
+
+void MprisPlayerAdaptor::Previous()
+{
+    remote_.previous();
+    done();
+}
+
+void MprisPlayerAdaptor::seekTo(qlonglong us)
+{
+    if (remote_.seekTo(us))
+        Q_EMIT Seeked(remote_.positionUs());
+    done();
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong offset)
+{
+    const qlonglong length = remote_.state().track.lengthUs;
+    const qlonglong target = remote_.positionUs() + offset;
+    // Past the end is the next entry; before the start is the start.
+    if (target > length) {
+        Next();
+        return;
+    }
+    seekTo(std::max<qlonglong>(target, 0));
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong position)
+{
+    // A stale track id or a place outside the entry is ignored.
+    const RemoteTrack track = remote_.state().track;
+    if (trackId.path() != track.id || position < 0 || position > track.lengthUs)
+        return;
+    seekTo(position);
+}
+
+void MprisPlayerAdaptor::OpenUri(const QString& uri)
+{
+    const QUrl url(uri);
+    if (url.isLocalFile())
+        remote_.openFile(url.toLocalFile());
+    done();
+}
+
+void MprisPlayerAdaptor::done()
+{
+    if (changed_)
+        changed_();
+}
+
+} // namespace tumbel

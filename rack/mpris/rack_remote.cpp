@@ -1,0 +1,173 @@
+// The panel as a remote control sees it: the repeat modes as loop status and shuffle, the volume
+// slider as 0..1, the seek bar in microseconds.
+
+#include "rack_remote.h"
+
+#include <QFile>
+#include <QUrl>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+#include "cd_track_path.h"
+#include "panel_keys.h"
+#include "platform/media.h"
+#include "vorlane_view.h"
+
+namespace tumbel {
+
+namespace {
+
+constexpr int kPlay = 1002;
+constexpr int kPause = 1003;
+constexpr int kStop = 1004;
+constexpr int kRepeat = 1005;
+constexpr int kPrevious = 1009;
+constexpr int kNext = 1010;
+constexpr int kPower = 1000;
+
+// The volume slider spans -30..0 dB in hundredths.
+constexpr int kVolumeFloor = -3000;
+
+// Loop status and shuffle of each repeat mode; shuffle keeps playing past the list's end.
+struct ModeView {
+    LoopMode loop;
+    bool shuffle;
+};
+constexpr ModeView kModes[] = {
+    {LoopMode::None, false},     // kRepeatOff
+    {LoopMode::Track, false},    // kRepeatOne
+    {LoopMode::Playlist, false}, // kRepeatAll
+    {LoopMode::Playlist, true},  // kShuffle
+};
+
+qint64 toUs(double seconds)
+{
+    return static_cast<qint64>(std::llround(seconds * 1e6));
+}
+
+} // namespace
+
+RemoteState RackRemote::state()
+{
+    const RackState& s = view_.state();
+    RemoteState r;
+    if (view_.Playing())
+        r.status = QStringLiteral("Playing");
+    else if (s.m_bCdCurrent ? s.m_bCdPaused : view_.player().playState() == platform::play_state::kPaused)
+        r.status = QStringLiteral("Paused");
+    else
+        r.status = QStringLiteral("Stopped");
+    const ModeView mode = kModes[std::clamp(s.m_nRepeatMode, 0, 3)];
+    r.loop = mode.loop;
+    r.shuffle = mode.shuffle;
+    r.volume =
+        std::clamp(static_cast<double>(view_.player().volume() - kVolumeFloor) / -kVolumeFloor, 0.0, 1.0);
+    const int count = static_cast<int>(s.m_playlist.size());
+    r.hasEntries = count > 0;
+    if (s.m_nCurrent >= 0 && s.m_nCurrent < count) {
+        const PlaylistEntry& e = s.m_playlist[static_cast<std::size_t>(s.m_nCurrent)];
+        r.track.id = QStringLiteral("/org/ostrel/Tumbel/entry/%1").arg(s.m_nCurrent);
+        r.track.title = QFile::decodeName(std::string(FileNamePart(e.path)).c_str());
+        r.track.lengthUs = toUs(e.length);
+        if (IsCdTrackPath(e.path))
+            r.track.cdTrack = TrackNumberFromPath(e.path);
+        else
+            r.track.url = QUrl::fromLocalFile(QFile::decodeName(e.path.c_str())).toString();
+    }
+    return r;
+}
+
+qint64 RackRemote::positionUs()
+{
+    return toUs(view_.seekValues().first);
+}
+
+void RackRemote::play()
+{
+    view_.OnKey(kPlay);
+}
+void RackRemote::pause()
+{
+    view_.OnKey(kPause);
+}
+void RackRemote::playPause()
+{
+    view_.OnKey(keys::kPlayOrPause);
+}
+void RackRemote::stop()
+{
+    view_.OnKey(kStop);
+}
+void RackRemote::next()
+{
+    view_.OnKey(kNext);
+}
+void RackRemote::previous()
+{
+    view_.OnKey(kPrevious);
+}
+
+bool RackRemote::seekTo(qint64 us)
+{
+    if (!(view_.seekValues().second > 0))
+        return false;
+    view_.SeekToSeconds(static_cast<double>(us) / 1e6);
+    return true;
+}
+
+bool RackRemote::openFile(const QString& path)
+{
+    if (!view_.AddListedFile(QFile::encodeName(path).toStdString()))
+        return false;
+    view_.ActivateEntry(static_cast<int>(view_.state().m_playlist.size()) - 1);
+    return true;
+}
+
+void RackRemote::pressRepeatUntil(int mode)
+{
+    // The button cycles through four modes, so four presses reach any of them.
+    for (int i = 0; i < 4 && view_.state().m_nRepeatMode != mode; ++i)
+        view_.OnKey(kRepeat);
+}
+
+void RackRemote::setLoop(LoopMode loop)
+{
+    // Shuffle already loops over the list; asking for that again keeps it.
+    if (state().loop == loop)
+        return;
+    pressRepeatUntil(loop == LoopMode::None ? kRepeatOff : loop == LoopMode::Track ? kRepeatOne : kRepeatAll);
+}
+
+void RackRemote::setShuffle(bool on)
+{
+    if (on)
+        pressRepeatUntil(kShuffle);
+    else if (view_.state().m_nRepeatMode == kShuffle)
+        pressRepeatUntil(kRepeatOff);
+}
+
+void RackRemote::setVolume(double volume)
+{
+    if (!std::isfinite(volume))
+        return;
+    const double v = std::clamp(volume, 0.0, 1.0);
+    view_.SetVolumeValue(kVolumeFloor + static_cast<int>(std::lround(v * -kVolumeFloor)));
+}
+
+void RackRemote::quit()
+{
+    view_.OnKey(kPower);
+}
+
+void RackRemote::raise()
+{
+    QWidget* window = view_.window();
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace tumbel

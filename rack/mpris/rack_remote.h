@@ -1,0 +1,66 @@
+#pragma once
+// What a desktop remote control sees of the panel and may do to it, in plain values. Every
+// operation goes through the button, key or seek-bar operation the panel itself uses, so a remote
+// press behaves exactly as the user's. No D-Bus types here: the bus side (mpris_service.h) is the
+// only one that knows them.
+
+#include <QString>
+#include <QtGlobal>
+
+namespace tumbel {
+
+class CVorlaneView;
+
+enum class LoopMode { None, Track, Playlist };
+
+struct RemoteTrack {
+    QString id;    // an object path naming the current entry; empty when the list is empty
+    QString title; // the file name part, as the title strip shows it
+    QString url;   // file:// URL; empty for a CD track
+    qint64 lengthUs = 0;
+    int cdTrack = 0; // the CD track number; 0 for a file
+    bool operator==(const RemoteTrack&) const = default;
+};
+
+struct RemoteState {
+    QString status; // "Playing", "Paused" or "Stopped"
+    LoopMode loop = LoopMode::None;
+    bool shuffle = false;
+    double volume = 0; // 0..1 along the volume slider
+    RemoteTrack track;
+    bool hasEntries = false;
+    bool operator==(const RemoteState&) const = default;
+};
+
+class RackRemote {
+public:
+    explicit RackRemote(CVorlaneView& view) : view_(view) {}
+
+    RemoteState state();
+    qint64 positionUs();
+
+    void play();
+    void pause();
+    void playPause();
+    void stop();
+    void next();
+    void previous();
+    // A drag of the seek thumb to the new place; false when nothing can be sought.
+    bool seekTo(qint64 us);
+    // Adds a local file as "Add file to playlist" does and plays it; false when it cannot be
+    // played (left out of the list).
+    bool openFile(const QString& path);
+    // Presses the repeat button until the panel's mode gives this loop status / shuffle.
+    void setLoop(LoopMode loop);
+    void setShuffle(bool on);
+    void setVolume(double volume);
+    void quit();
+    void raise();
+
+private:
+    void pressRepeatUntil(int mode);
+
+    CVorlaneView& view_;
+};
+
+} // namespace tumbel
