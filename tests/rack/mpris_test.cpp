@@ -1,0 +1,251 @@
+// The player on a private media-control bus: remote calls reach the panel's own operations, and
+// the panel's changes, whatever made them, reach the bus.
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+
+#include "mpris_service.h"
+#include "playing_rack.h"
+#include "private_bus.h"
+#include "skin_button.h"
+
+namespace {
+
+const QString kService = QStringLiteral("org.mpris.MediaPlayer2.tumbel");
+const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// What the player announced, as a desktop's media widget receives it.
+class Listener : public QObject {
+    Q_OBJECT
+public:
+    QList<QVariantMap> changes;
+    QList<qlonglong> seeks;
+
+public Q_SLOTS:
+    void propertiesChanged(const QString&, const QVariantMap& changed, const QStringList&)
+    {
+        changes.append(changed);
+    }
+    void seeked(qlonglong position) { seeks.append(position); }
+};
+
+class Mpris : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (bus_.address().isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not available";
+        media_.start();
+        media_.list({racktest::PlayingRack::media("first.sim", 200),
+                     racktest::PlayingRack::media("second.sim", 100)});
+        service_ = tumbel::MprisService::publishAt(media_.view(), bus_.address());
+        ASSERT_TRUE(service_);
+        client_ = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(bus_.address(), QStringLiteral("mpris-test-client")));
+        ASSERT_TRUE(client_->isConnected());
+        // Qt D-Bus names a receiver's slot by its signature; there is no member-pointer form.
+        client_->connect(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"), &listener_,
+                         SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        client_->connect(kService, kPath, kPlayer, QStringLiteral("Seeked"), &listener_,
+                         SLOT(seeked(qlonglong)));
+    }
+    void TearDown() override
+    {
+        service_.reset();
+        client_.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("mpris-test-client"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("tumbel-mpris"));
+    }
+
+    // The service answers on this thread, so a call must not block it: wait for the reply while
+    // the event loop runs.
+    QDBusMessage call(const QString& interface, const QString& method, const QVariantList& args = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, interface, method);
+        message.setArguments(args);
+        QDBusPendingCall pending = client_->asyncCall(message);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 10000)) << method.toStdString();
+        const QDBusMessage reply = pending.reply();
+        EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+        return reply;
+    }
+    QVariant property(const QString& name)
+    {
+        const QDBusMessage reply = call(kProperties, QStringLiteral("Get"), {kPlayer, name});
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+    void setProperty(const QString& name, const QVariant& value)
+    {
+        call(kProperties, QStringLiteral("Set"), {kPlayer, name, QVariant::fromValue(QDBusVariant(value))});
+    }
+    void method(const QString& name, const QVariantList& args = {}) { call(kPlayer, name, args); }
+    QVariantMap metadata() { return qdbus_cast<QVariantMap>(property(QStringLiteral("Metadata"))); }
+    QString title() { return metadata().value(QStringLiteral("xesam:title")).toString(); }
+
+    // Waits until a PropertiesChanged carrying `name` has arrived; its value then.
+    QVariant announced(const QString& name)
+    {
+        QVariant value;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QVariantMap& change : listener_.changes) {
+                    if (change.contains(name))
+                        value = change.value(name);
+                }
+                return value.isValid();
+            },
+            10000);
+        return value;
+    }
+
+    racktest::PrivateBus bus_;
+    racktest::PlayingRack media_;
+    std::unique_ptr<tumbel::MprisService> service_;
+    std::unique_ptr<QDBusConnection> client_;
+    Listener listener_;
+};
+
+TEST_F(Mpris, PlayPauseFollowsThePanelsPlayAndPauseButtons)
+{
+    EXPECT_EQ(property(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+    method(QStringLiteral("PlayPause"));
+    EXPECT_EQ(media_.player->playState(), platform::play_state::kPlaying);
+    EXPECT_EQ(property(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    EXPECT_EQ(announced(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    media_.run(5);
+    method(QStringLiteral("PlayPause"));
+    EXPECT_EQ(media_.player->playState(), platform::play_state::kPaused);
+    EXPECT_EQ(property(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+    EXPECT_EQ(property(QStringLiteral("Position")).toLongLong(), 5'000'000);
+    method(QStringLiteral("Stop"));
+    EXPECT_EQ(property(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+}
+
+TEST_F(Mpris, NextAndPreviousChangeTheMetadata)
+{
+    const QVariantMap first = metadata();
+    EXPECT_EQ(first.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("first.sim"));
+    EXPECT_EQ(first.value(QStringLiteral("mpris:length")).toLongLong(), 200'000'000);
+    EXPECT_TRUE(first.value(QStringLiteral("xesam:url")).toString().startsWith(QStringLiteral("file:///")));
+    EXPECT_FALSE(first.contains(QStringLiteral("xesam:trackNumber")));
+    method(QStringLiteral("Next"));
+    EXPECT_EQ(media_.state().m_nCurrent, 1);
+    EXPECT_EQ(title(), QStringLiteral("second.sim"));
+    EXPECT_EQ(
+        qdbus_cast<QVariantMap>(announced(QStringLiteral("Metadata"))).value(QStringLiteral("xesam:title")),
+        QStringLiteral("second.sim"));
+    method(QStringLiteral("Previous"));
+    EXPECT_EQ(title(), QStringLiteral("first.sim"));
+}
+
+TEST_F(Mpris, SeekAndSetPositionMoveThePlaceAndAnnounceIt)
+{
+    method(QStringLiteral("Play"));
+    media_.run(10);
+    method(QStringLiteral("Seek"), {qlonglong(50'000'000)});
+    // The seek bar has 260 steps over the entry, so the place is the nearest step.
+    EXPECT_NEAR(media_.player->currentPosition(), 60, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listener_.seeks.isEmpty(); }, 10000));
+    ASSERT_EQ(listener_.seeks.size(), 1);
+    EXPECT_NEAR(listener_.seeks.front() / 1e6, 60, 1);
+    method(QStringLiteral("Seek"), {qlonglong(-100'000'000)}); // before the start: the start
+    EXPECT_NEAR(media_.player->currentPosition(), 0, 1);
+
+    const QDBusObjectPath id = metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
+    method(QStringLiteral("SetPosition"), {QVariant::fromValue(id), qlonglong(150'000'000)});
+    EXPECT_NEAR(media_.player->currentPosition(), 150, 1);
+    // A stale track id or a place beyond the entry is ignored.
+    method(QStringLiteral("SetPosition"),
+           {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/ostrel/Tumbel/entry/9"))),
+            qlonglong(10'000'000)});
+    method(QStringLiteral("SetPosition"), {QVariant::fromValue(id), qlonglong(500'000'000)});
+    EXPECT_NEAR(media_.player->currentPosition(), 150, 1);
+}
+
+TEST_F(Mpris, LoopStatusAndShuffleAreTheRepeatMode)
+{
+    struct Case {
+        const char* loop; // set over the bus, then read back
+        bool shuffle;
+        int mode;
+    };
+    const Case cases[] = {
+        {"Track", false, tumbel::kRepeatOne},
+        {"Playlist", false, tumbel::kRepeatAll},
+        {"None", false, tumbel::kRepeatOff},
+    };
+    for (const Case& c : cases) {
+        setProperty(QStringLiteral("LoopStatus"), QString::fromLatin1(c.loop));
+        EXPECT_EQ(media_.state().m_nRepeatMode, c.mode) << c.loop;
+        EXPECT_EQ(property(QStringLiteral("LoopStatus")).toString(), QString::fromLatin1(c.loop));
+    }
+    setProperty(QStringLiteral("Shuffle"), true);
+    EXPECT_EQ(media_.state().m_nRepeatMode, tumbel::kShuffle);
+    EXPECT_EQ(property(QStringLiteral("LoopStatus")).toString(), QStringLiteral("Playlist"));
+    setProperty(QStringLiteral("LoopStatus"), QStringLiteral("Playlist")); // already looping: kept
+    EXPECT_EQ(media_.state().m_nRepeatMode, tumbel::kShuffle);
+    setProperty(QStringLiteral("Shuffle"), false);
+    EXPECT_EQ(media_.state().m_nRepeatMode, tumbel::kRepeatOff);
+    setProperty(QStringLiteral("LoopStatus"), QStringLiteral("Sometimes")); // not a status
+    EXPECT_EQ(media_.state().m_nRepeatMode, tumbel::kRepeatOff);
+
+    // The panel's repeat button, pressed by the user, reaches the bus by the next tick.
+    listener_.changes.clear();
+    QTest::mouseClick(media_.view().button(1005), Qt::LeftButton);
+    EXPECT_EQ(announced(QStringLiteral("LoopStatus")).toString(), QStringLiteral("Track"));
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(media_.view().button(1005), Qt::LeftButton);
+    EXPECT_TRUE(announced(QStringLiteral("Shuffle")).toBool());
+    EXPECT_TRUE(property(QStringLiteral("Shuffle")).toBool());
+}
+
+TEST_F(Mpris, VolumeIsTheSliderFromBottomToTop)
+{
+    setProperty(QStringLiteral("Volume"), 0.5);
+    EXPECT_NEAR(media_.player->volume(), -1500, 40); // a notch is 75
+    EXPECT_NEAR(property(QStringLiteral("Volume")).toDouble(), 0.5, 0.015);
+    setProperty(QStringLiteral("Volume"), 7.0); // beyond the top: the top
+    EXPECT_EQ(media_.player->volume(), 0);
+    listener_.changes.clear();
+    media_.view().SetVolumeValue(-3000);
+    EXPECT_EQ(announced(QStringLiteral("Volume")).toDouble(), 0.0);
+}
+
+TEST_F(Mpris, OpenUriAddsALocalFileAndPlaysIt)
+{
+    const std::string third = racktest::PlayingRack::media("third.sim", 30);
+    method(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(QString::fromStdString(third)).toString()});
+    ASSERT_EQ(media_.state().m_playlist.size(), 3u);
+    EXPECT_EQ(media_.state().m_nCurrent, 2);
+    EXPECT_EQ(media_.player->playState(), platform::play_state::kPlaying);
+    EXPECT_EQ(title(), QStringLiteral("third.sim"));
+    // Nothing that cannot be played joins the list.
+    method(QStringLiteral("OpenUri"), {QStringLiteral("file:///nowhere/missing.wav")});
+    method(QStringLiteral("OpenUri"), {QStringLiteral("http://example.invalid/a.wav")});
+    EXPECT_EQ(media_.state().m_playlist.size(), 3u);
+}
+
+TEST_F(Mpris, TheRootInterfaceNamesThePlayer)
+{
+    const auto root = [&](const char* name) {
+        const QDBusMessage reply =
+            call(kProperties, QStringLiteral("Get"),
+                 {QStringLiteral("org.mpris.MediaPlayer2"), QString::fromLatin1(name)});
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    };
+    EXPECT_EQ(root("Identity").toString(), QStringLiteral("tumbel"));
+    EXPECT_EQ(root("DesktopEntry").toString(), QStringLiteral("org.ostrel.Tumbel"));
+    EXPECT_EQ(root("SupportedUriSchemes").toStringList(), QStringList{QStringLiteral("file")});
+    EXPECT_TRUE(root("CanQuit").toBool());
+}
+
+} // namespace
+
+#include "mpris_test.moc"
