@@ -9,30 +9,14 @@
 #include "companion.h"
 #include "platform/registry.h"
 #include "programs.h"
+#include "recorded_desktop.h"
 
 using brantel::Companion;
 using brantel::Message;
 
 namespace {
 
-// Records what the companion asked for; raising answers `raiseWorks`.
-struct Desktop {
-    std::vector<std::string> calls;
-    bool raiseWorks = true;
-
-    brantel::CompanionActions actions()
-    {
-        return {
-            .openControlPanel = [this] { calls.push_back("control panel"); },
-            .openPlayer = [this] { calls.push_back("player"); },
-            .raiseWindow =
-                [this](brantel::WindowId id) {
-                    calls.push_back("raise " + std::to_string(id));
-                    return raiseWorks;
-                },
-        };
-    }
-};
+using Desktop = branteltest::RecordedDesktop;
 
 TEST(Companion, MessagesShowAndHideTheIconAndTrackTheSheet)
 {

@@ -14,6 +14,7 @@
 #include "desktop.h"
 #include "platform/messages.h"
 #include "platform/unique_fd.h"
+#include "recorded_desktop.h"
 #include "tray_companion.h"
 #include "wait_for.h"
 
@@ -22,21 +23,7 @@ using branteltest::waitFor;
 
 namespace {
 
-struct Recorded {
-    std::vector<std::string> calls;
-    brantel::CompanionActions actions()
-    {
-        return {
-            .openControlPanel = [this] { calls.push_back("control panel"); },
-            .openPlayer = [this] { calls.push_back("player"); },
-            .raiseWindow =
-                [this](brantel::WindowId id) {
-                    calls.push_back("raise " + std::to_string(id));
-                    return true;
-                },
-        };
-    }
-};
+using Recorded = branteltest::RecordedDesktop;
 
 struct Running {
     explicit Running(bool showIcon)

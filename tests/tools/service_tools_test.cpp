@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "platform/fileversion.h"
 #include "platform/messages.h"
 #include "sandbox.h"
@@ -20,59 +21,11 @@ namespace msg = platform::messages;
 
 namespace {
 
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-    int err = -1;
-
-    // One line of standard output without its newline; empty at the end of the output.
-    std::string readLine() const
-    {
-        std::string line;
-        char c = 0;
-        while (::read(out, &c, 1) == 1 && c != '\n')
-            line.push_back(c);
-        return line;
-    }
-    std::string readAll(int fd) const
-    {
-        std::string text;
-        char buffer[256];
-        ssize_t n;
-        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<std::size_t>(n));
-        return text;
-    }
-    int wait()
-    {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ::close(out);
-        ::close(err);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-};
+using Child = testsupport::ChildProcess;
 
 Child spawn(const std::string& tool, std::vector<std::string> args)
 {
-    int outPipe[2], errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0)
-        return {};
-    args.insert(args.begin(), std::string(OSTREL_BIN_DIR) + "/" + tool);
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(outPipe[1], STDOUT_FILENO);
-        ::dup2(errPipe[1], STDERR_FILENO);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    return {pid, outPipe[0], errPipe[0]};
+    return testsupport::spawnProgram(std::string(OSTREL_BIN_DIR) + "/" + tool, std::move(args));
 }
 
 std::string readFile(const std::filesystem::path& file)
