@@ -1,8 +1,14 @@
 # Benchmarks of the rack player: the CPU cost of one panel tick (offscreen, in-process driver),
 # and whole-process idle CPU and peak memory under a virtual X server against a bare window.
+
+# The panel set up in-process with its scratch folder, shared by the benches that drive it.
+add_library(bench-rack-panel STATIC ${CMAKE_CURRENT_LIST_DIR}/rack_panel_fixture.cpp)
+target_include_directories(bench-rack-panel PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(bench-rack-panel PUBLIC tumbel-core ui platform Qt6::Widgets)
+
 add_executable(bench-rack-tick ${CMAKE_CURRENT_LIST_DIR}/rack_tick.cpp)
 target_include_directories(bench-rack-tick PRIVATE ${PROJECT_SOURCE_DIR}/tests/rack)
-target_link_libraries(bench-rack-tick PRIVATE tumbel-core simdriver ui platform Qt6::Widgets)
+target_link_libraries(bench-rack-tick PRIVATE bench-rack-panel simdriver)
 target_compile_definitions(bench-rack-tick PRIVATE OSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 add_executable(bench-bare-window ${CMAKE_CURRENT_LIST_DIR}/bare_window.cpp)

@@ -28,15 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cdaudio.h"
-#include "platform/devices.h"
 #include "platform/media.h"
-#include "platform/mixer.h"
-#include "platform/virtual_clock.h"
-#include "platform/waverec.h"
-#include "ui/scripted_services.h"
-#include "vorlane_app.h"
-#include "vorlane_view.h"
+#include "rack_panel_fixture.h"
 
 namespace {
 
@@ -108,20 +101,10 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    std::string pattern = (fs::temp_directory_path() / "bench-rack-play-latency-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
+    const fs::path base = bench::makeScratch("bench-rack-play-latency", {"root", "run", "xdg"});
+    if (base.empty())
         return 1;
-    }
-    const fs::path base(pattern);
-    for (const char* dir : {"root", "run", "xdg"}) {
-        fs::create_directories(base / dir);
-        fs::permissions(base / dir, fs::perms::owner_all, fs::perm_options::replace);
-    }
-    ::setenv("OSTREL_ROOT", (base / "root").c_str(), 1);
-    ::setenv("OSTREL_RUNTIME_DIR", (base / "run").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (base / "xdg").c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::useScratch(base);
     QApplication app(argc, argv);
 
     const fs::path tone = base / "tone.wav";
@@ -133,23 +116,9 @@ int main(int argc, char** argv)
     auto devices = platform::makeRuntimeDirDevices(base / "run");
     auto mixers = platform::makeRuntimeDirMixers(base / "run");
     platform::VirtualClock clock;
-    const auto recorder = platform::makeSimulatedWaveRecorder(clock);
-    const auto cd = platform::makeSimulatedCdAudio(base / "no-cd", clock);
-    ui::ScriptedServices scripted;
-    tumbel::RackServices services{.devices = *devices,
-                                  .player = *player,
-                                  .probe = *probe,
-                                  .mixers = *mixers,
-                                  .recorder = *recorder,
-                                  .cd = *cd,
-                                  .ui = scripted.services(),
-                                  .programDir = fs::canonical("/proc/self/exe").parent_path(),
-                                  .loadResources = nullptr,
-                                  .screenSize = [] { return QSize(1024, 768); }};
-    tumbel::CVorlaneApp rack(services);
-    rack.InitInstance();
+    bench::RackPanel rack(*devices, *mixers, *player, *probe, clock, base / "no-cd");
     tumbel::CVorlaneView& view = rack.view();
-    scripted.files.manyAnswers.push_back(QStringList{QString::fromStdString(tone.string())});
+    rack.scripted().files.manyAnswers.push_back(QStringList{QString::fromStdString(tone.string())});
     view.OnCommand(kAddCommand);
     if (view.state().m_playlist.size() != 1) {
         std::fprintf(stderr, "bench-rack-play-latency: the tone did not join the list\n");
@@ -173,8 +142,7 @@ int main(int argc, char** argv)
                            player->currentPosition() == 0;
                 });
     }
-    rack.frame().close();
-    QCoreApplication::processEvents();
+    rack.close();
     std::error_code ignored;
     fs::remove_all(base, ignored);
     if (!valid) {

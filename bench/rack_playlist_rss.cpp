@@ -16,16 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cdaudio.h"
-#include "platform/devices.h"
 #include "platform/media.h"
-#include "platform/mixer.h"
-#include "platform/virtual_clock.h"
-#include "platform/waverec.h"
 #include "playlist_file.h"
-#include "ui/scripted_services.h"
-#include "vorlane_app.h"
-#include "vorlane_view.h"
+#include "rack_panel_fixture.h"
 
 namespace {
 
@@ -66,25 +59,15 @@ bool writeCollection(const fs::path& base, const fs::path& list)
 
 int main(int argc, char** argv)
 {
-    std::string pattern = (fs::temp_directory_path() / "bench-rack-rss-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
+    const fs::path base = bench::makeScratch("bench-rack-rss", {"root", "run", "xdg", "music"});
+    if (base.empty())
         return 1;
-    }
-    const fs::path base(pattern);
-    for (const char* dir : {"root", "run", "xdg", "music"}) {
-        fs::create_directories(base / dir);
-        fs::permissions(base / dir, fs::perms::owner_all, fs::perm_options::replace);
-    }
     const fs::path list = base / "big.pla";
     if (!writeCollection(base / "music", list)) {
         std::fprintf(stderr, "bench-rack-rss: cannot write the playlist\n");
         return 1;
     }
-    ::setenv("OSTREL_ROOT", (base / "root").c_str(), 1);
-    ::setenv("OSTREL_RUNTIME_DIR", (base / "run").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (base / "xdg").c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::useScratch(base);
     QApplication app(argc, argv);
 
     platform::VirtualClock clock;
@@ -92,35 +75,20 @@ int main(int argc, char** argv)
     const auto probe = platform::createSimMediaPlayer(clock);
     auto devices = platform::makeRuntimeDirDevices(base / "run");
     auto mixers = platform::makeRuntimeDirMixers(base / "run");
-    const auto recorder = platform::makeSimulatedWaveRecorder(clock);
-    const auto cd = platform::makeSimulatedCdAudio(base / "no-cd", clock);
-    ui::ScriptedServices scripted;
-    tumbel::RackServices services{.devices = *devices,
-                                  .player = *player,
-                                  .probe = *probe,
-                                  .mixers = *mixers,
-                                  .recorder = *recorder,
-                                  .cd = *cd,
-                                  .ui = scripted.services(),
-                                  .programDir = fs::canonical("/proc/self/exe").parent_path(),
-                                  .loadResources = nullptr,
-                                  .screenSize = [] { return QSize(1024, 768); }};
-    tumbel::CVorlaneApp rack(services);
-    rack.InitInstance();
+    bench::RackPanel rack(*devices, *mixers, *player, *probe, clock, base / "no-cd");
     tumbel::CVorlaneView& view = rack.view();
     view.OnTick();
     QCoreApplication::processEvents();
     const long emptyKb = peakRssKb();
 
-    scripted.files.answers.push_back(QString::fromStdString(list.string()));
+    rack.scripted().files.answers.push_back(QString::fromStdString(list.string()));
     view.OnCommand(kLoadCommand);
     view.OnTick();
     QCoreApplication::processEvents();
     const long loadedKb = peakRssKb();
     const std::size_t entries = view.state().m_playlist.size();
 
-    rack.frame().close();
-    QCoreApplication::processEvents();
+    rack.close();
     std::error_code ignored;
     fs::remove_all(base, ignored);
     if (entries != kEntries || emptyKb == 0) {

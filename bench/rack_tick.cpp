@@ -30,16 +30,12 @@
 #include <vector>
 
 #include "fake_media_player.h"
-#include "platform/cdaudio.h"
 #include "platform/devices.h"
 #include "platform/mixer.h"
 #include "platform/virtual_clock.h"
-#include "platform/waverec.h"
+#include "rack_panel_fixture.h"
 #include "sim/driver_server.h"
 #include "sim/machine.h"
-#include "ui/scripted_services.h"
-#include "vorlane_app.h"
-#include "vorlane_view.h"
 
 namespace {
 
@@ -149,24 +145,11 @@ RoadResult runRoad(platform::Devices& devices, platform::Mixers& mixers, int tic
 {
     racktest::FakeMediaPlayer player;
     racktest::FakeMediaPlayer probe;
-    ui::ScriptedServices scripted;
     platform::VirtualClock clock;
-    const auto recorder = platform::makeSimulatedWaveRecorder(clock);
     // No simulated driver answers here: the bench runs without a CD drive.
-    const auto cd = platform::makeSimulatedCdAudio(fs::temp_directory_path() / "bench-rack-tick-no-driver", clock);
-    tumbel::RackServices services{.devices = devices,
-                                  .player = player,
-                                  .probe = probe,
-                                  .mixers = mixers,
-                                  .recorder = *recorder,
-                                  .cd = *cd,
-                                  .ui = scripted.services(),
-                                  .programDir = fs::canonical("/proc/self/exe").parent_path(),
-                                  .loadResources = nullptr,
-                                  .screenSize = [] { return QSize(1024, 768); }};
-    tumbel::CVorlaneApp app(services);
-    app.InitInstance();
-    tumbel::CVorlaneView& view = app.view();
+    bench::RackPanel panel(devices, mixers, player, probe, clock,
+                           fs::temp_directory_path() / "bench-rack-tick-no-driver");
+    tumbel::CVorlaneView& view = panel.view();
     view.state().m_playlist = bigList();
     QCoreApplication::processEvents();
 
@@ -204,8 +187,7 @@ RoadResult runRoad(platform::Devices& devices, platform::Mixers& mixers, int tic
     result.process = spreadOf(process);
     if (extra)
         extra(view);
-    app.frame().close();
-    QCoreApplication::processEvents();
+    panel.close();
     return result;
 }
 
@@ -237,20 +219,10 @@ int main(int argc, char** argv)
         }
     }
 
-    std::string pattern = (fs::temp_directory_path() / "bench-rack-tick-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
+    const fs::path base = bench::makeScratch("bench-rack-tick", {"root", "run", "empty", "xdg"});
+    if (base.empty())
         return 1;
-    }
-    const fs::path base(pattern);
-    for (const char* dir : {"root", "run", "empty", "xdg"}) {
-        fs::create_directories(base / dir);
-        fs::permissions(base / dir, fs::perms::owner_all, fs::perm_options::replace);
-    }
-    ::setenv("OSTREL_ROOT", (base / "root").c_str(), 1);
-    ::setenv("OSTREL_RUNTIME_DIR", (base / "run").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (base / "xdg").c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    bench::useScratch(base);
     QApplication app(argc, argv);
 
     sim::LoadError error;

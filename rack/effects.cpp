@@ -95,18 +95,10 @@ void CVorlaneView::ToggleEnvironment()
                            : kNoEnvironmentItem;
     ui::checkRadioItem(*popup, marked);
 
-    // The loaded menu goes once its popup has closed; a choice made in it has been delivered by
-    // then, as an ordinary command.
-    QMenu* root = loaded.release();
-    connect(popup, &QMenu::aboutToHide, root, &QObject::deleteLater);
-    connect(popup, &QMenu::triggered, this, [this](QAction* action) {
-        bool isCommand = false;
-        const int id = action->objectName().toInt(&isCommand);
-        if (isCommand)
-            OnCommand(id);
-    });
+    // A choice made in the menu arrives as an ordinary command.
     environmentMenu_ = popup;
-    popup->popup(mapToGlobal(kEnvironmentMenuAt));
+    ui::popupMenu(std::move(loaded), *popup, mapToGlobal(kEnvironmentMenuAt), this,
+                  [this](int id) { OnCommand(id); });
 }
 
 void CVorlaneView::SelectEnvironment(int position)

@@ -1,12 +1,13 @@
 // The skin menu: the base skin or one of the bitmap files in the skins' folder (the program's
 // folder, or the installed skins; rack/main.cpp).
 
-#include <QActionGroup>
 #include <QDir>
 #include <QMenu>
+#include <memory>
 
 #include "skin_button.h"
 #include "skin_layout.h"
+#include "ui/menu_builder.h"
 #include "vorlane_view.h"
 
 namespace tumbel {
@@ -38,38 +39,15 @@ QStringList CVorlaneView::SkinFiles() const
 void CVorlaneView::ShowSkinMenu()
 {
     const QStringList files = SkinFiles();
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    auto* group = new QActionGroup(menu);
-    group->setExclusive(true);
-
     // The first popup of the menu resource: "Base Skin" and a separator, in the pack's language.
-    QList<QAction*> items;
-    int depth = 0;
-    for (const ui::MenuItemTemplate& item : resources_.menu(IDR_SKIN_MENU)) {
-        if (item.flags & ui::menu_flag::Popup) {
-            ++depth;
-            continue;
-        }
-        if (item.flags & ui::menu_flag::EndPopup) {
-            if (--depth == 0)
-                break;
-            continue;
-        }
-        if (item.flags & ui::menu_flag::Separator) {
-            items.append(menu->addSeparator());
-            continue;
-        }
-        QAction* action =
-            menu->addAction(QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())));
-        action->setData(item.id);
-        items.append(action);
-    }
+    // A pack without it leaves the files alone in the menu.
+    std::unique_ptr<QMenu> loaded = ui::buildMenu(resources_.menu(IDR_SKIN_MENU), this);
+    QMenu* menu = ui::firstPopup(*loaded);
+    if (!menu)
+        menu = loaded.get();
     int matched = -1;
     for (int k = 0; k < files.size(); ++k) {
-        QAction* action = menu->addAction(QFileInfo(files[k]).completeBaseName());
-        action->setData(kFirstSkinFileCommand + k);
-        items.append(action);
+        ui::appendMenuItem(*menu, kFirstSkinFileCommand + k, QFileInfo(files[k]).completeBaseName());
         if (files[k] == skin_.skinFile())
             matched = k;
     }
@@ -80,16 +58,12 @@ void CVorlaneView::ShowSkinMenu()
         marked = matched + 2;
     else if (skin_.skinFile().isEmpty())
         marked = 0;
-    for (int i = 0; i < items.size(); ++i) {
-        if (items[i]->isSeparator())
-            continue;
-        items[i]->setCheckable(true);
-        items[i]->setActionGroup(group);
-        items[i]->setChecked(i == marked);
-    }
-    connect(menu, &QMenu::triggered, this, [this](QAction* action) { OnCommand(action->data().toInt()); });
+    ui::checkRadioItem(*menu, marked);
+
+    // A choice made in the menu arrives as an ordinary command.
     skinMenu_ = menu;
-    menu->popup(mapToGlobal(layout::kSkinMenuAt));
+    ui::popupMenu(std::move(loaded), *menu, mapToGlobal(layout::kSkinMenuAt), this,
+                  [this](int id) { OnCommand(id); });
 }
 
 void CVorlaneView::BaseSkinCommand()

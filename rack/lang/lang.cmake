@@ -10,7 +10,8 @@ function(tumbel_language_pack target langid language)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   # Headers of the tables only; nothing to link, which --no-undefined keeps true.
-  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../res
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}
+                                               ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../res
                                                ${PROJECT_SOURCE_DIR}/ui/include)
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
   # Installed, the packs are the suite's private libraries, where the player looks "beside" itself.

@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "json_locator.h"
+#include "json_parse.h"
 #include "platform/cd_toc.h"
 #include "sim/machine.h"
 
@@ -110,26 +111,6 @@ CdDriveDesc readDrive(const json& v, const std::string& p)
     return drive;
 }
 
-// "/disc/tracks/3" -> "disc.tracks[3]", for messages.
-std::string readablePath(const std::string& pointer)
-{
-    std::string out;
-    std::size_t pos = 1;
-    while (pos <= pointer.size() && !pointer.empty()) {
-        const std::size_t next = pointer.find('/', pos);
-        const std::string token =
-            pointer.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
-        if (!token.empty() && token.find_first_not_of("0123456789") == std::string::npos)
-            out += "[" + token + "]";
-        else
-            out += (out.empty() ? "" : ".") + token;
-        if (next == std::string::npos)
-            break;
-        pos = next + 1;
-    }
-    return out;
-}
-
 json discJson(const CdDiscDesc& disc)
 {
     return {{"title", disc.title}, {"tracks", disc.trackFrames}};
@@ -157,46 +138,13 @@ std::optional<CdDiscDesc> parseCdDisc(std::string_view text, const std::string& 
         error.reason = "larger than " + std::to_string(kMaxDiscFileSize) + " bytes; a disc file is a few KiB";
         return std::nullopt;
     }
-    // Nesting costs the parser stack; a disc nests two levels.
-    if (nestingDepth(text) > kMaxMachineNesting) {
-        error.reason = "nested deeper than " + std::to_string(kMaxMachineNesting) + " levels";
+    const std::optional<ParsedDescription> parsed = parseDescription(text, error);
+    if (!parsed)
         return std::nullopt;
-    }
-    const json document = json::parse(text.begin(), text.end(), nullptr, false);
-    if (document.is_discarded()) {
-        // Parsed again only to learn where it went wrong.
-        try {
-            [[maybe_unused]] auto again = json::parse(text.begin(), text.end());
-        } catch (const json::parse_error& e) {
-            std::size_t offset = e.byte > 0 ? e.byte - 1 : 0;
-            if (offset >= text.size()) {
-                const auto last = text.find_last_not_of(" \t\r\n");
-                offset = last == std::string_view::npos ? 0 : last;
-            }
-            error.line = lineAtOffset(text, offset);
-            const std::string what = e.what();
-            const auto at = what.find("syntax error");
-            error.reason = at == std::string::npos ? what : what.substr(at);
-            return std::nullopt;
-        } catch (const std::exception& e) {
-            error.reason = e.what();
-            return std::nullopt;
-        }
-        error.reason = "not JSON";
-        return std::nullopt;
-    }
-    const JsonLocator locator(text);
-    if (const auto& duplicate = locator.duplicateKey()) {
-        error.line = locator.duplicateLine();
-        error.reason = readablePath(*duplicate) + ": key given twice";
-        return std::nullopt;
-    }
     try {
-        return readDisc(document, "");
+        return readDisc(parsed->document, "");
     } catch (const Refused& r) {
-        error.line = locator.lineOf(r.refusal.pointer);
-        const std::string where = readablePath(r.refusal.pointer);
-        error.reason = where.empty() ? r.refusal.reason : where + ": " + r.refusal.reason;
+        refuseAt(parsed->locator, r.refusal.pointer, r.refusal.reason, error);
     } catch (const std::exception& e) {
         error.reason = e.what();
     }

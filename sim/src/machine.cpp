@@ -44,6 +44,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json_locator.h"
+#include "json_parse.h"
 #include "platform/device_node.h"
 #include "platform/device_protocol.h"
 
@@ -61,26 +62,6 @@ struct Refusal {
 [[noreturn]] void refuse(const std::string& pointer, std::string reason)
 {
     throw Refusal{pointer, std::move(reason)};
-}
-
-// "/devices/0/driver/x" -> "devices[0].driver.x", for messages.
-std::string readablePath(const std::string& pointer)
-{
-    std::string out;
-    std::size_t pos = 1;
-    while (pos <= pointer.size() && !pointer.empty()) {
-        std::size_t next = pointer.find('/', pos);
-        std::string token = pointer.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
-        bool index = !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
-        if (index)
-            out += "[" + token + "]";
-        else
-            out += (out.empty() ? "" : ".") + token;
-        if (next == std::string::npos)
-            break;
-        pos = next + 1;
-    }
-    return out;
 }
 
 std::uint64_t readUnsigned(const json& v, const std::string& ptr, std::uint64_t max)
@@ -369,47 +350,15 @@ std::string LoadError::message() const
 std::optional<Machine> parseMachine(std::string_view text, const std::string& fileName, LoadError& error)
 {
     error = LoadError{fileName, 0, {}};
-    // A real description nests a handful of levels; refusing far deeper ones before parsing keeps
-    // a hostile file from costing time and memory in proportion to its depth.
-    if (nestingDepth(text) > kMaxMachineNesting) {
-        error.reason = "nested deeper than " + std::to_string(kMaxMachineNesting) + " levels";
+    const std::optional<ParsedDescription> parsed = parseDescription(text, error);
+    if (!parsed)
         return std::nullopt;
-    }
-    json document;
-    try {
-        document = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        // e.byte is 1-based and points just past the offending character.
-        // A text that ends too early is reported at its last written line, not the empty one after it.
-        std::size_t offset = e.byte > 0 ? e.byte - 1 : 0;
-        if (offset >= text.size()) {
-            auto last = text.find_last_not_of(" \t\r\n");
-            offset = last == std::string_view::npos ? 0 : last;
-        }
-        error.line = lineAtOffset(text, offset);
-        std::string what = e.what();
-        auto colon = what.find("syntax error");
-        error.reason = colon == std::string::npos ? what : what.substr(colon);
-        return std::nullopt;
-    } catch (const std::exception& e) {
-        error.reason = e.what();
-        return std::nullopt;
-    }
-
-    JsonLocator locator(text);
-    if (const auto& dup = locator.duplicateKey()) {
-        error.line = locator.duplicateLine();
-        error.reason = readablePath(*dup) + ": key given twice";
-        return std::nullopt;
-    }
     Machine machine;
     try {
-        readMembers(document, "", "a machine description", kMachineMembers, machine);
-        requireMember(document, "", "devices", "the machine description");
+        readMembers(parsed->document, "", "a machine description", kMachineMembers, machine);
+        requireMember(parsed->document, "", "devices", "the machine description");
     } catch (const Refusal& r) {
-        error.line = locator.lineOf(r.pointer);
-        std::string where = readablePath(r.pointer);
-        error.reason = where.empty() ? r.reason : where + ": " + r.reason;
+        refuseAt(parsed->locator, r.pointer, r.reason, error);
         return std::nullopt;
     } catch (const std::exception& e) { // a reader's own bug must not take the daemon down
         error.reason = e.what();

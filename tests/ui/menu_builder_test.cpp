@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <set>
+#include <vector>
 
 #include "ui/menu_builder.h"
 
@@ -215,4 +217,21 @@ TEST(MenuBuilderTest, PlainMenusChooseThroughQt)
         press(pick, Qt::Key_Return);
     });
     EXPECT_EQ(chosen, 502) << "the separator is skipped";
+}
+
+TEST(MenuBuilderTest, PopupMenuDeliversTheChoiceAndGoesOnceClosed)
+{
+    auto menu = ui::buildMenu(kPlainMenu);
+    const QPointer<QMenu> root = menu.get();
+    QMenu& pick = *ui::firstPopup(*menu);
+    QObject receiver;
+    std::vector<int> chosen;
+    ui::popupMenu(std::move(menu), pick, QPoint(100, 100), &receiver, [&](int id) { chosen.push_back(id); });
+    ASSERT_TRUE(pick.isVisible()) << "shown without waiting for a choice";
+    press(pick, Qt::Key_Down);
+    press(pick, Qt::Key_Down);
+    press(pick, Qt::Key_Return);
+    EXPECT_EQ(chosen, std::vector<int>{502});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(root.isNull()) << "the whole loaded menu goes with its closed popup";
 }

@@ -140,6 +140,21 @@ void checkRadioItem(QMenu& popup, int position)
     }
 }
 
+void popupMenu(std::unique_ptr<QMenu> loaded, QMenu& popup, const QPoint& globalPos, const QObject* receiver,
+               std::function<void(int)> onCommand)
+{
+    QMenu* root = loaded.release();
+    QObject::connect(&popup, &QMenu::aboutToHide, root, &QObject::deleteLater);
+    QObject::connect(&popup, &QMenu::triggered, receiver,
+                     [onCommand = std::move(onCommand)](QAction* action) {
+                         bool isCommand = false;
+                         const int id = action->objectName().toInt(&isCommand);
+                         if (isCommand)
+                             onCommand(id);
+                     });
+    popup.popup(globalPos);
+}
+
 int execMenu(QMenu& popup, const QPoint& globalPos)
 {
     int chosen = 0;

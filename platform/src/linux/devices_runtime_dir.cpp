@@ -18,6 +18,7 @@
 #include "platform/device_protocol.h"
 #include "platform/devices.h"
 #include "platform/unique_fd.h"
+#include "socket_io.h"
 
 namespace platform {
 namespace {
@@ -62,19 +63,6 @@ Connection connectSocket(const fs::path& path)
         return {std::move(fd), Reach::Connected};
     const bool busy = errno == EAGAIN || errno == EWOULDBLOCK || errno == ETIMEDOUT;
     return {Fd(), busy ? Reach::Busy : Reach::Absent};
-}
-
-bool sendAll(int fd, std::span<const std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // Replies read from a connection. The socket is read in pieces as large as are waiting, so a

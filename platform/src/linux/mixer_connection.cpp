@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/device_protocol.h"
+#include "socket_io.h"
 
 namespace platform::mixer_link {
 
@@ -20,32 +21,6 @@ namespace {
 
 // A healthy driver answers in microseconds; a stuck one must not hang the caller for ever.
 constexpr int kSocketTimeoutSeconds = 5;
-
-bool sendAll(int fd, std::span<const std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-bool receiveAll(int fd, std::span<std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::recv(fd, bytes.data(), bytes.size(), 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 } // namespace
 

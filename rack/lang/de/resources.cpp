@@ -1,8 +1,7 @@
 // The German language pack (0x0407): tips, the environment and skin menus and the recording
 // Attribute dialog in German.
 #include "attribute_ids.h"
-#include "resource_pack.h"
-#include "skin_png.h"
+#include "language_pack.h"
 
 namespace tumbel::res {
 namespace {
@@ -114,14 +113,5 @@ constexpr ui::DialogTemplate kAttributeTemplate{140, "Aufnahmeformat",  "MS Sans
 extern "C" __attribute__((visibility("default"))) const tumbel::res::ResourcePack* tumbel_resource_pack()
 {
     using namespace tumbel::res;
-    static const ResourcePack pack{
-        .version = kResourcePackVersion,
-        .languageId = 0x0407,
-        .skinPng = baseSkinPng(),
-        .strings = kStrings,
-        .environmentMenu = kEnvironmentMenu,
-        .skinMenu = kSkinMenu,
-        .attributeDialog = &kAttributeTemplate,
-    };
-    return &pack;
+    return languagePack<0x0407, kStrings, kEnvironmentMenu, kSkinMenu, kAttributeTemplate>();
 }

@@ -1,8 +1,7 @@
 // The French language pack (0x040C): tips, the environment and skin menus and the recording
 // Attribute dialog in French.
 #include "attribute_ids.h"
-#include "resource_pack.h"
-#include "skin_png.h"
+#include "language_pack.h"
 
 namespace tumbel::res {
 namespace {
@@ -115,14 +114,5 @@ constexpr ui::DialogTemplate kAttributeTemplate{140, "Format d’enregistrement"
 extern "C" __attribute__((visibility("default"))) const tumbel::res::ResourcePack* tumbel_resource_pack()
 {
     using namespace tumbel::res;
-    static const ResourcePack pack{
-        .version = kResourcePackVersion,
-        .languageId = 0x040C,
-        .skinPng = baseSkinPng(),
-        .strings = kStrings,
-        .environmentMenu = kEnvironmentMenu,
-        .skinMenu = kSkinMenu,
-        .attributeDialog = &kAttributeTemplate,
-    };
-    return &pack;
+    return languagePack<0x040C, kStrings, kEnvironmentMenu, kSkinMenu, kAttributeTemplate>();
 }

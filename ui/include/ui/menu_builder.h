@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPoint>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -44,6 +45,12 @@ QAction* appendMenuItem(QMenu& popup, int id, const QString& text);
 // Puts the radio mark on the item at `position` among all items of `popup` (menuItems()) and
 // takes it from every other item; a position out of range or on a separator leaves no mark.
 void checkRadioItem(QMenu& popup, int position);
+
+// Shows `popup`, one of the menus inside `loaded`, at `globalPos` and returns at once. The
+// command id of an item chosen in it goes to `onCommand`, while `receiver` lives. `loaded` goes
+// once the popup has closed; a choice made in it has been delivered by then.
+void popupMenu(std::unique_ptr<QMenu> loaded, QMenu& popup, const QPoint& globalPos, const QObject* receiver,
+               std::function<void(int)> onCommand);
 
 // Shows `popup` at `globalPos` until the user chooses an item or dismisses it. Returns the
 // chosen item's command id, 0 when nothing was chosen.
