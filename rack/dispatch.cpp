@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 
+#include "button_ids.h"
 #include "main_frame.h"
 #include "platform/media.h"
 #include "pointer_mapping.h"
@@ -25,32 +26,32 @@ using V = CVorlaneView;
 } // namespace
 
 const CommandTable::Row CommandTable::kRows[] = {
-    {1000, 1000, &V::PowerCommand, nullptr},
-    {1001, 1001, &V::MinimizeCommand, nullptr},
-    {1002, 1002, &V::PlayCommand, nullptr},
-    {1003, 1003, &V::PauseCommand, nullptr},
-    {1004, 1004, &V::StopCommand, nullptr},
-    {1005, 1005, &V::ToggleRepeatMode, nullptr},
-    {1006, 1006, &V::ToggleMute, nullptr},
-    {1007, 1007, &V::VoiceCommand, nullptr},
-    {1008, 1008, &V::EnvironmentCommand, nullptr},
-    {1009, 1009, &V::PreviousCommand, nullptr},
-    {1010, 1010, &V::NextCommand, nullptr},
-    {1011, 1011, &V::ForwardCommand, nullptr},
-    {1012, 1012, &V::BackwardCommand, nullptr},
-    {1013, 1013, &V::OpenMediaFile, nullptr},
-    {1014, 1014, &V::AddFiles, nullptr},
-    {1015, 1015, &V::RemoveSelected, nullptr},
-    {1016, 1016, &V::ClearPlaylist, nullptr},
-    {1017, 1017, &V::LoadPlaylist, nullptr},
-    {1018, 1018, &V::SavePlaylist, nullptr},
-    {1019, 1019, &V::InputSourceCommand, nullptr},
-    {1020, 1020, &V::SaveRecordingCommand, nullptr},
-    {1021, 1021, &V::CreateRecordingCommand, nullptr},
-    {1022, 1022, &V::StartRecording, nullptr},
-    {1023, 1023, &V::StopRecording, nullptr},
-    {1024, 1024, &V::PlayRecording, nullptr},
-    {1025, 1025, &V::ShowSkinMenu, nullptr},
+    {button::kPower, button::kPower, &V::PowerCommand, nullptr},
+    {button::kMinimize, button::kMinimize, &V::MinimizeCommand, nullptr},
+    {button::kPlay, button::kPlay, &V::PlayCommand, nullptr},
+    {button::kPause, button::kPause, &V::PauseCommand, nullptr},
+    {button::kStop, button::kStop, &V::StopCommand, nullptr},
+    {button::kRepeatMode, button::kRepeatMode, &V::ToggleRepeatMode, nullptr},
+    {button::kMute, button::kMute, &V::ToggleMute, nullptr},
+    {button::kVoice, button::kVoice, &V::VoiceCommand, nullptr},
+    {button::kEnvironment, button::kEnvironment, &V::EnvironmentCommand, nullptr},
+    {button::kPrevious, button::kPrevious, &V::PreviousCommand, nullptr},
+    {button::kNext, button::kNext, &V::NextCommand, nullptr},
+    {button::kForward, button::kForward, &V::ForwardCommand, nullptr},
+    {button::kBackward, button::kBackward, &V::BackwardCommand, nullptr},
+    {button::kOpenMedia, button::kOpenMedia, &V::OpenMediaFile, nullptr},
+    {button::kAddFiles, button::kAddFiles, &V::AddFiles, nullptr},
+    {button::kRemoveSelected, button::kRemoveSelected, &V::RemoveSelected, nullptr},
+    {button::kClearPlaylist, button::kClearPlaylist, &V::ClearPlaylist, nullptr},
+    {button::kLoadPlaylist, button::kLoadPlaylist, &V::LoadPlaylist, nullptr},
+    {button::kSavePlaylist, button::kSavePlaylist, &V::SavePlaylist, nullptr},
+    {button::kInputSource, button::kInputSource, &V::InputSourceCommand, nullptr},
+    {button::kSaveRecording, button::kSaveRecording, &V::SaveRecordingCommand, nullptr},
+    {button::kCreateRecording, button::kCreateRecording, &V::CreateRecordingCommand, nullptr},
+    {button::kStartRecording, button::kStartRecording, &V::StartRecording, nullptr},
+    {button::kStopRecording, button::kStopRecording, &V::StopRecording, nullptr},
+    {button::kPlayRecording, button::kPlayRecording, &V::PlayRecording, nullptr},
+    {button::kSkinMenu, button::kSkinMenu, &V::ShowSkinMenu, nullptr},
     {32771, 32771, &V::BaseSkinCommand, nullptr},
     {40002, 40028, nullptr, &V::SelectEnvironment},
     {64000, 64999, nullptr, &V::SkinFileCommand},
@@ -70,11 +71,20 @@ bool CVorlaneView::OnCommand(int id)
     return false;
 }
 
-void CVorlaneView::PowerCommand() { frame_.postClose(); }
+void CVorlaneView::PowerCommand()
+{
+    frame_.postClose();
+}
 
-void CVorlaneView::MinimizeCommand() { frame_.showMinimized(); }
+void CVorlaneView::MinimizeCommand()
+{
+    frame_.showMinimized();
+}
 
-void CVorlaneView::ToggleRepeatMode() { state_.m_nRepeatMode = (state_.m_nRepeatMode + 1) % 4; }
+void CVorlaneView::ToggleRepeatMode()
+{
+    state_.m_nRepeatMode = (state_.m_nRepeatMode + 1) % 4;
+}
 
 void CVorlaneView::VoiceCommand()
 {
@@ -127,7 +137,8 @@ void CVorlaneView::pressRegion(int region, QPoint p)
         double position = 0;
         double length = 0;
         SeekValues(position, length);
-        const bool onThumb = length != 0 && mapping::seekThumb(mapping::seekOffset(position, length)).contains(p);
+        const bool onThumb =
+            length != 0 && mapping::seekThumb(mapping::seekOffset(position, length)).contains(p);
         if (onThumb)
             s.m_nDragTarget = kDragSeek;
         SeekPress(p.x(), onThumb);

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "button_ids.h"
 #include "cd_track_path.h"
 #include "panel_display.h"
 #include "platform/media.h"
@@ -18,8 +19,8 @@
 namespace tumbel {
 namespace {
 
-constexpr int kMuteButton = 1006;
-constexpr int kVoiceButton = 1007;
+constexpr int kMuteButton = button::kMute;
+constexpr int kVoiceButton = button::kVoice;
 
 // The buttons that switch something on and off, announced as check boxes with its state.
 std::optional<bool> toggleState(CVorlaneView& view, int id)

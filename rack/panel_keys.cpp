@@ -2,6 +2,8 @@
 
 #include "panel_keys.h"
 
+#include "button_ids.h"
+
 #include <QKeyEvent>
 #include <algorithm>
 
@@ -15,25 +17,22 @@ namespace tumbel {
 namespace keys {
 namespace {
 
-constexpr int kPlay = 1002;
-constexpr int kPause = 1003;
-
 constexpr PanelKey kKeys[] = {
     {QKeyCombination(Qt::Key_Space), kPlayOrPause, false},
-    {QKeyCombination(Qt::Key_S), 1004, false},    // Stop
-    {QKeyCombination(Qt::Key_Left), 1012, true},  // Backward
-    {QKeyCombination(Qt::Key_Right), 1011, true}, // Forward
+    {QKeyCombination(Qt::Key_S), button::kStop, false},
+    {QKeyCombination(Qt::Key_Left), button::kBackward, true},
+    {QKeyCombination(Qt::Key_Right), button::kForward, true},
     {QKeyCombination(Qt::Key_Up), kVolumeUp, true},
     {QKeyCombination(Qt::Key_Down), kVolumeDown, true},
-    {QKeyCombination(Qt::Key_PageUp), 1009, false},                 // Previous track
-    {QKeyCombination(Qt::Key_PageDown), 1010, false},               // Next track
-    {QKeyCombination(Qt::Key_M), 1006, false},                      // Mute
-    {QKeyCombination(Qt::Key_R), 1005, false},                      // Toggle repeat mode
-    {QKeyCombination(Qt::Key_Delete), 1015, false},                 // Remove file from playlist
-    {QKeyCombination(Qt::ControlModifier, Qt::Key_O), 1013, false}, // Open media file
-    {QKeyCombination(Qt::Key_Insert), 1014, false},                 // Add file to playlist
-    {QKeyCombination(Qt::ControlModifier, Qt::Key_L), 1017, false}, // Load playlist file
-    {QKeyCombination(Qt::ControlModifier, Qt::Key_S), 1018, false}, // Save playlist to file
+    {QKeyCombination(Qt::Key_PageUp), button::kPrevious, false},
+    {QKeyCombination(Qt::Key_PageDown), button::kNext, false},
+    {QKeyCombination(Qt::Key_M), button::kMute, false},
+    {QKeyCombination(Qt::Key_R), button::kRepeatMode, false},
+    {QKeyCombination(Qt::Key_Delete), button::kRemoveSelected, false},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_O), button::kOpenMedia, false},
+    {QKeyCombination(Qt::Key_Insert), button::kAddFiles, false},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_L), button::kLoadPlaylist, false},
+    {QKeyCombination(Qt::ControlModifier, Qt::Key_S), button::kSavePlaylist, false},
     {QKeyCombination(Qt::ControlModifier, Qt::Key_Up), kSelectPrevious, true},
     {QKeyCombination(Qt::ControlModifier, Qt::Key_Down), kSelectNext, true},
     {QKeyCombination(Qt::Key_Home), kSelectFirst, false},
@@ -61,7 +60,7 @@ const PanelKey* find(QKeyCombination key)
 QKeySequence keyFor(int id)
 {
     for (const PanelKey& k : kKeys) {
-        if (k.command == id || (k.command == kPlayOrPause && (id == kPlay || id == kPause)))
+        if (k.command == id || (k.command == kPlayOrPause && (id == button::kPlay || id == button::kPause)))
             return QKeySequence(k.key);
     }
     return {};
@@ -85,7 +84,7 @@ void CVorlaneView::OnKey(int command)
 {
     switch (command) {
     case keys::kPlayOrPause:
-        OnKey(Playing() ? keys::kPause : keys::kPlay);
+        OnKey(Playing() ? button::kPause : button::kPlay);
         return;
     case keys::kVolumeUp:
     case keys::kVolumeDown: {

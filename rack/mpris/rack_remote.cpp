@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "button_ids.h"
 #include "cd_track_path.h"
 #include "panel_keys.h"
 #include "platform/media.h"
@@ -17,14 +18,6 @@
 namespace tumbel {
 
 namespace {
-
-constexpr int kPlay = 1002;
-constexpr int kPause = 1003;
-constexpr int kStop = 1004;
-constexpr int kRepeat = 1005;
-constexpr int kPrevious = 1009;
-constexpr int kNext = 1010;
-constexpr int kPower = 1000;
 
 // The volume slider spans -30..0 dB in hundredths.
 constexpr int kVolumeFloor = -3000;
@@ -85,11 +78,11 @@ qint64 RackRemote::positionUs()
 
 void RackRemote::play()
 {
-    view_.OnKey(kPlay);
+    view_.OnKey(button::kPlay);
 }
 void RackRemote::pause()
 {
-    view_.OnKey(kPause);
+    view_.OnKey(button::kPause);
 }
 void RackRemote::playPause()
 {
@@ -97,15 +90,15 @@ void RackRemote::playPause()
 }
 void RackRemote::stop()
 {
-    view_.OnKey(kStop);
+    view_.OnKey(button::kStop);
 }
 void RackRemote::next()
 {
-    view_.OnKey(kNext);
+    view_.OnKey(button::kNext);
 }
 void RackRemote::previous()
 {
-    view_.OnKey(kPrevious);
+    view_.OnKey(button::kPrevious);
 }
 
 bool RackRemote::seekTo(qint64 us)
@@ -128,7 +121,7 @@ void RackRemote::pressRepeatUntil(int mode)
 {
     // The button cycles through four modes, so four presses reach any of them.
     for (int i = 0; i < 4 && view_.state().m_nRepeatMode != mode; ++i)
-        view_.OnKey(kRepeat);
+        view_.OnKey(button::kRepeatMode);
 }
 
 void RackRemote::setLoop(LoopMode loop)
@@ -157,7 +150,7 @@ void RackRemote::setVolume(double volume)
 
 void RackRemote::quit()
 {
-    view_.OnKey(kPower);
+    view_.OnKey(button::kPower);
 }
 
 void RackRemote::raise()
