@@ -65,8 +65,9 @@ void MprisRootAdaptor::Raise()
     remote_.raise();
 }
 
-MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* host, RackRemote& remote, std::function<void()> changed)
-    : QDBusAbstractAdaptor(host), remote_(remote), changed_(std::move(changed))
+MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* host, RackRemote& remote, QDBusConnection bus,
+                                       std::function<void()> changed)
+    : QDBusAbstractAdaptor(host), remote_(remote), bus_(std::move(bus)), changed_(std::move(changed))
 {
 }
 
@@ -192,12 +193,16 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong p
     seekTo(position);
 }
 
-void MprisPlayerAdaptor::OpenUri(const QString& uri)
+void MprisPlayerAdaptor::OpenUri(const QString& uri, const QDBusMessage& call)
 {
     const QUrl url(uri);
-    if (url.isLocalFile())
-        remote_.openFile(url.toLocalFile());
+    const bool opened = url.isLocalFile() && remote_.openFile(url.toLocalFile());
     done();
+    if (opened)
+        return;
+    // The caller learns that nothing was opened instead of a plain success.
+    call.setDelayedReply(true);
+    bus_.send(call.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("cannot play %1").arg(uri)));
 }
 
 void MprisPlayerAdaptor::done()

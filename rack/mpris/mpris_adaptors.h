@@ -3,6 +3,8 @@
 // raise) and the player (transport, position, loop status, shuffle, volume, metadata).
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QStringList>
 #include <QVariantMap>
@@ -62,8 +64,9 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanControl READ canControl)
 
 public:
-    // `changed` runs after every call that may have changed the panel.
-    MprisPlayerAdaptor(QObject* host, RackRemote& remote, std::function<void()> changed);
+    // `changed` runs after every call that may have changed the panel; `bus` carries the error
+    // replies of calls that are refused.
+    MprisPlayerAdaptor(QObject* host, RackRemote& remote, QDBusConnection bus, std::function<void()> changed);
 
     QString playbackStatus() const { return remote_.state().status; }
     QString loopStatus() const;
@@ -91,7 +94,8 @@ public Q_SLOTS:
     void Previous();
     void Seek(qlonglong offset);
     void SetPosition(const QDBusObjectPath& trackId, qlonglong position);
-    void OpenUri(const QString& uri);
+    // Refused with an error reply when the URI is not a local file the player can add.
+    void OpenUri(const QString& uri, const QDBusMessage& call);
 
 Q_SIGNALS:
     void Seeked(qlonglong position);
@@ -101,6 +105,7 @@ private:
     void seekTo(qlonglong us);
 
     RackRemote& remote_;
+    QDBusConnection bus_;
     std::function<void()> changed_;
 };
 

@@ -87,7 +87,7 @@ MprisService::MprisService(std::unique_ptr<Impl> impl) : impl_(std::move(impl))
 {
     Impl& i = *impl_;
     new MprisRootAdaptor(&i.host, i.remote);
-    i.player = new MprisPlayerAdaptor(&i.host, i.remote, [this] { refresh(); });
+    i.player = new MprisPlayerAdaptor(&i.host, i.remote, i.connection, [this] { refresh(); });
     i.connection.registerObject(kPath, &i.host, QDBusConnection::ExportAdaptors);
     // A second player takes a name of its own, as the media-control convention asks.
     i.busName = kName;

@@ -68,13 +68,18 @@ protected:
     // the event loop runs.
     QDBusMessage call(const QString& interface, const QString& method, const QVariantList& args = {})
     {
+        const QDBusMessage reply = send(interface, method, args);
+        EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+        return reply;
+    }
+    // The reply as it comes, error or not.
+    QDBusMessage send(const QString& interface, const QString& method, const QVariantList& args)
+    {
         QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, interface, method);
         message.setArguments(args);
         QDBusPendingCall pending = client_->asyncCall(message);
         EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 10000)) << method.toStdString();
-        const QDBusMessage reply = pending.reply();
-        EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
-        return reply;
+        return pending.reply();
     }
     QVariant property(const QString& name)
     {
@@ -226,10 +231,14 @@ TEST_F(Mpris, OpenUriAddsALocalFileAndPlaysIt)
     EXPECT_EQ(media_.state().m_nCurrent, 2);
     EXPECT_EQ(media_.player->playState(), platform::play_state::kPlaying);
     EXPECT_EQ(title(), QStringLiteral("third.sim"));
-    // Nothing that cannot be played joins the list.
-    method(QStringLiteral("OpenUri"), {QStringLiteral("file:///nowhere/missing.wav")});
-    method(QStringLiteral("OpenUri"), {QStringLiteral("http://example.invalid/a.wav")});
+    // Nothing that cannot be played joins the list, and the caller hears so.
+    for (const char* uri : {"file:///nowhere/missing.wav", "http://example.invalid/a.wav", ""}) {
+        const QDBusMessage reply = send(kPlayer, QStringLiteral("OpenUri"), {QString::fromLatin1(uri)});
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << uri;
+        EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs")) << uri;
+    }
     EXPECT_EQ(media_.state().m_playlist.size(), 3u);
+    EXPECT_EQ(media_.state().m_nCurrent, 2);
 }
 
 TEST_F(Mpris, TheRootInterfaceNamesThePlayer)
