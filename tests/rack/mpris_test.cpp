@@ -95,7 +95,9 @@ protected:
     QString title() { return metadata().value(QStringLiteral("xesam:title")).toString(); }
 
     // Waits until a PropertiesChanged carrying `name` has arrived; its value then.
-    QVariant announced(const QString& name)
+    // The latest announced value of `name`. With `expected`, waits until that value is the latest:
+    // an announcement of an earlier change may still be on its way when the test goes on.
+    QVariant announced(const QString& name, const QVariant& expected = {})
     {
         QVariant value;
         (void)QTest::qWaitFor(
@@ -104,7 +106,7 @@ protected:
                     if (change.contains(name))
                         value = change.value(name);
                 }
-                return value.isValid();
+                return value.isValid() && (!expected.isValid() || value == expected);
             },
             10000);
         return value;
@@ -123,7 +125,8 @@ TEST_F(Mpris, PlayPauseFollowsThePanelsPlayAndPauseButtons)
     method(QStringLiteral("PlayPause"));
     EXPECT_EQ(media_.player->playState(), platform::play_state::kPlaying);
     EXPECT_EQ(property(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
-    EXPECT_EQ(announced(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    EXPECT_EQ(announced(QStringLiteral("PlaybackStatus"), QStringLiteral("Playing")).toString(),
+              QStringLiteral("Playing"));
     media_.run(5);
     method(QStringLiteral("PlayPause"));
     EXPECT_EQ(media_.player->playState(), platform::play_state::kPaused);
@@ -204,10 +207,11 @@ TEST_F(Mpris, LoopStatusAndShuffleAreTheRepeatMode)
     // The panel's repeat button, pressed by the user, reaches the bus by the next tick.
     listener_.changes.clear();
     QTest::mouseClick(media_.view().button(1005), Qt::LeftButton);
-    EXPECT_EQ(announced(QStringLiteral("LoopStatus")).toString(), QStringLiteral("Track"));
+    EXPECT_EQ(announced(QStringLiteral("LoopStatus"), QStringLiteral("Track")).toString(),
+              QStringLiteral("Track"));
     for (int i = 0; i < 2; ++i)
         QTest::mouseClick(media_.view().button(1005), Qt::LeftButton);
-    EXPECT_TRUE(announced(QStringLiteral("Shuffle")).toBool());
+    EXPECT_TRUE(announced(QStringLiteral("Shuffle"), true).toBool());
     EXPECT_TRUE(property(QStringLiteral("Shuffle")).toBool());
 }
 
@@ -220,7 +224,7 @@ TEST_F(Mpris, VolumeIsTheSliderFromBottomToTop)
     EXPECT_EQ(media_.player->volume(), 0);
     listener_.changes.clear();
     media_.view().SetVolumeValue(-3000);
-    EXPECT_EQ(announced(QStringLiteral("Volume")).toDouble(), 0.0);
+    EXPECT_EQ(announced(QStringLiteral("Volume"), 0.0).toDouble(), 0.0);
 }
 
 TEST_F(Mpris, OpenUriAddsALocalFileAndPlaysIt)
