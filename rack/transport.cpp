@@ -213,14 +213,7 @@ void CVorlaneView::PreviousCommand()
     const int n = static_cast<int>(s.m_playlist.size());
     if (n == 0)
         return;
-    const int next =
-        s.m_nRepeatMode == kShuffle ? ShuffleDraw() : (s.m_nCurrent == 0 ? n - 1 : s.m_nCurrent - 1);
-    s.m_nCurrent = s.m_nListTop = next;
-    TakeUpEntry(next);
-    if (s.m_bCdCurrent)
-        CdStart(next, false, true);
-    else
-        MediaStart(next, false);
+    StepTo(s.m_nRepeatMode == kShuffle ? ShuffleDraw() : (s.m_nCurrent == 0 ? n - 1 : s.m_nCurrent - 1));
 }
 
 void CVorlaneView::NextCommand()
@@ -229,14 +222,19 @@ void CVorlaneView::NextCommand()
     const int n = static_cast<int>(s.m_playlist.size());
     if (n == 0)
         return;
-    const int next =
-        s.m_nRepeatMode == kShuffle ? ShuffleDraw() : (s.m_nCurrent + 1 == n ? 0 : s.m_nCurrent + 1);
-    s.m_nCurrent = s.m_nListTop = next;
-    TakeUpEntry(next);
+    StepTo(s.m_nRepeatMode == kShuffle ? ShuffleDraw() : (s.m_nCurrent + 1 == n ? 0 : s.m_nCurrent + 1));
+}
+
+// Previous and Next: the entry becomes current and the list's top, and starts on its road.
+void CVorlaneView::StepTo(int index)
+{
+    RackState& s = state_;
+    s.m_nCurrent = s.m_nListTop = index;
+    TakeUpEntry(index);
     if (s.m_bCdCurrent)
-        CdStart(next, false, true);
+        CdStart(index, false, true);
     else
-        MediaStart(next, false);
+        MediaStart(index, false);
 }
 
 void CVorlaneView::ForwardCommand()

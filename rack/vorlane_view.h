@@ -174,6 +174,7 @@ private:
     // E(m_nCurrent), or the entry kept by Clear while the list is empty.
     PlaylistEntry CurrentEntry() const;
     void TakeUpEntry(int index);
+    void StepTo(int index);
     void CdStart(int index, bool automatic, bool stopFirst);
     void MediaStart(int index, bool automatic);
     void ReportFileFailure(const QString& what, const std::filesystem::path& file, std::error_code cause);

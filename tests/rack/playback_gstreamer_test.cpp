@@ -28,17 +28,7 @@ TEST(PlaybackGstreamer, AWavesEndPlaysTheNextEntryAndTheLastEndStopsTheList)
     const auto player =
         platform::createGstreamerMediaPlayer(platform::MediaRole::Player, "fakesink sync=true");
     const auto probe = platform::createGstreamerMediaPlayer(platform::MediaRole::Probe, "");
-    const tumbel::RackServices s = rack.services();
-    rack.app = std::make_unique<tumbel::CVorlaneApp>(tumbel::RackServices{.devices = s.devices,
-                                                                          .player = *player,
-                                                                          .probe = *probe,
-                                                                          .mixers = s.mixers,
-                                                                          .recorder = s.recorder,
-                                                                          .cd = s.cd,
-                                                                          .ui = s.ui,
-                                                                          .programDir = s.programDir,
-                                                                          .loadResources = s.loadResources,
-                                                                          .screenSize = s.screenSize});
+    rack.app = std::make_unique<tumbel::CVorlaneApp>(rack.servicesWith(*player, *probe));
     rack.app->InitInstance();
     tumbel::CVorlaneView& view = rack.app->view();
 

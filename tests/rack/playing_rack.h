@@ -22,18 +22,7 @@ struct PlayingRack {
 
     tumbel::CVorlaneView& start()
     {
-        const tumbel::RackServices s = rack.services();
-        rack.app =
-            std::make_unique<tumbel::CVorlaneApp>(tumbel::RackServices{.devices = s.devices,
-                                                                       .player = *player,
-                                                                       .probe = *probe,
-                                                                       .mixers = s.mixers,
-                                                                       .recorder = s.recorder,
-                                                                       .cd = s.cd,
-                                                                       .ui = s.ui,
-                                                                       .programDir = s.programDir,
-                                                                       .loadResources = s.loadResources,
-                                                                       .screenSize = s.screenSize});
+        rack.app = std::make_unique<tumbel::CVorlaneApp>(rack.servicesWith(*player, *probe));
         rack.app->InitInstance();
         return rack.app->view();
     }

@@ -46,11 +46,14 @@ struct RackOnMachine {
         EXPECT_TRUE(server.start()) << server.error();
     }
 
-    tumbel::RackServices services()
+    tumbel::RackServices services() { return servicesWith(player, probe); }
+
+    // The same services with other media players, for tests that play through a real backend.
+    tumbel::RackServices servicesWith(platform::MediaPlayer& mediaPlayer, platform::MediaPlayer& mediaProbe)
     {
         return {.devices = *devices,
-                .player = player,
-                .probe = probe,
+                .player = mediaPlayer,
+                .probe = mediaProbe,
                 .mixers = *mixers,
                 .recorder = *recorder,
                 .cd = *cd,
