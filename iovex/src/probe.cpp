@@ -43,6 +43,7 @@ std::uint32_t Probe::query(std::uint32_t v)
     std::lock_guard lock(mutex_);
     if ((v & 0xFFFF) == kResetMarker) {
         found_ = false;
+        scanned_ = false; // a reset starts a new probe, which sees functions added since
         return 0;
     }
     if (v > kSmallestId) {
@@ -61,9 +62,11 @@ std::uint32_t Probe::query(std::uint32_t v)
     return le32(config.data() + (v < kLastRegister ? v : 0));
 }
 
-bool Probe::search(std::uint16_t vendor, std::uint16_t device, Recorded& match)
+const std::vector<Probe::Present>& Probe::presentFunctions()
 {
-    bool matched = false;
+    if (scanned_)
+        return present_;
+    present_.clear();
     std::array<std::uint8_t, kHeaderBytes> header;
     for (unsigned bus = 0; bus < kBuses; ++bus) {
         for (unsigned dev = 0; dev < kDevices; ++dev) {
@@ -75,15 +78,25 @@ bool Probe::search(std::uint16_t vendor, std::uint16_t device, Recorded& match)
                 }
                 std::uint16_t readVendor = static_cast<std::uint16_t>(header[0] | header[1] << 8);
                 std::uint16_t readDevice = static_cast<std::uint16_t>(header[2] | header[3] << 8);
-                if (readVendor == kNoFunction)
-                    continue;
-                if (readVendor == vendor && readDevice == device) {
-                    match = {bus, static_cast<std::uint8_t>(dev | fn << 5)};
-                    matched = true; // keep going: the last match in search order is recorded
-                }
+                if (readVendor != kNoFunction)
+                    present_.push_back(
+                        {{bus, static_cast<std::uint8_t>(dev | fn << 5)}, readVendor, readDevice});
             }
             if (busMissing)
                 break;
+        }
+    }
+    scanned_ = true;
+    return present_;
+}
+
+bool Probe::search(std::uint16_t vendor, std::uint16_t device, Recorded& match)
+{
+    bool matched = false;
+    for (const Present& function : presentFunctions()) {
+        if (function.vendor == vendor && function.device == device) {
+            match = function.where;
+            matched = true; // keep going: the last match in search order is recorded
         }
     }
     return matched;

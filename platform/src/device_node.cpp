@@ -1,8 +1,18 @@
 #include "platform/device_node.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <random>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/unique_fd.h"
 
 namespace platform {
 
@@ -16,9 +26,18 @@ std::string deviceNodeFileName(std::size_t index)
     return std::to_string(index) + ".json";
 }
 
-std::string deviceSocketFileName(std::size_t index)
+std::string deviceSocketFileName(std::size_t index, std::string_view publication)
 {
-    return std::to_string(index) + ".sock";
+    return std::to_string(index) + "-" + std::string(publication) + ".sock";
+}
+
+std::string newPublicationName()
+{
+    std::random_device source;
+    std::uint64_t value = (std::uint64_t(source()) << 32) | source();
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
 }
 
 std::optional<std::size_t> deviceNodeIndex(std::string_view fileName)
@@ -94,6 +113,26 @@ bool sameInterfacePath(std::string_view a, std::string_view b)
         if (lower(a[i]) != lower(b[i]))
             return false;
     return true;
+}
+
+std::optional<DeviceNode> readDeviceNodeFile(const std::filesystem::path& file)
+{
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    std::string text(kMaxNodeFileSize + 1, '\0');
+    std::size_t have = 0;
+    while (have < text.size()) {
+        ssize_t n = ::read(fd.get(), text.data() + have, text.size() - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        have += static_cast<std::size_t>(n);
+    }
+    text.resize(have);
+    return parseDeviceNode(text);
 }
 
 } // namespace platform

@@ -294,7 +294,8 @@ const std::pair<std::string_view, MemberReader<DeviceDesc>> kDeviceMembers[] = {
 // A node file a client would not read makes the device vanish for every client.
 void checkPublishable(const DeviceDesc& device, std::size_t index, const std::string& ptr)
 {
-    platform::DeviceNode node{device.instanceId, platform::deviceSocketFileName(index), {}};
+    platform::DeviceNode node{
+        device.instanceId, platform::deviceSocketFileName(index, platform::newPublicationName()), {}};
     for (const auto& iface : device.interfaces)
         node.interfaces.push_back({iface.classGuid, iface.reference, interfacePath(device, iface)});
     const std::size_t size = platform::formatDeviceNode(node).size();

@@ -104,8 +104,9 @@ bool Publication::publishDevices(const Machine& machine, std::string& error)
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         fs::remove(it->path(), ec);
 
+    publicationName_ = platform::newPublicationName();
     for (std::size_t n = 0; n < machine.devices.size(); ++n) {
-        UniqueFd fd = listenAt(folder / platform::deviceSocketFileName(n), error);
+        UniqueFd fd = listenAt(folder / platform::deviceSocketFileName(n, publicationName_), error);
         if (!fd) {
             withdrawDevices();
             return false;
@@ -115,7 +116,7 @@ bool Publication::publishDevices(const Machine& machine, std::string& error)
     }
     for (std::size_t n = 0; n < machine.devices.size(); ++n) {
         const DeviceDesc& device = machine.devices[n];
-        platform::DeviceNode node{device.instanceId, platform::deviceSocketFileName(n), {}};
+        platform::DeviceNode node{device.instanceId, platform::deviceSocketFileName(n, publicationName_), {}};
         for (const auto& iface : device.interfaces)
             node.interfaces.push_back({iface.classGuid, iface.reference, interfacePath(device, iface)});
         if (!replaceFileAtomically(folder / platform::deviceNodeFileName(n), platform::formatDeviceNode(node),
@@ -134,7 +135,7 @@ void Publication::withdrawDevices()
     for (std::size_t n = 0; n < publishedCount_; ++n)
         ::unlink((folder / platform::deviceNodeFileName(n)).c_str());
     for (std::size_t n = 0; n < publishedCount_; ++n)
-        ::unlink((folder / platform::deviceSocketFileName(n)).c_str());
+        ::unlink((folder / platform::deviceSocketFileName(n, publicationName_)).c_str());
     deviceListeners_.clear();
     publishedCount_ = 0;
     published_ = false;

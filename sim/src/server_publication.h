@@ -39,6 +39,7 @@ private:
     UniqueFd lock_;
     std::vector<UniqueFd> deviceListeners_;
     std::size_t publishedCount_ = 0; // sockets (and maybe nodes) to remove on withdrawal
+    std::string publicationName_;    // in the socket names of the current publication
     bool published_ = false;
     UniqueFd controlListener_;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -210,4 +211,24 @@ TEST(ProbeTest, SearchVisitsEveryAddressInOrderAndSkipsMissingBuses)
     EXPECT_EQ(reads[258 + 255].function, 7u);
     EXPECT_EQ(reads[258 + 256].bus, 4u);
     EXPECT_EQ(reads[reads.size() - 2].bus, 254u) << "bus 255 is never searched";
+}
+
+TEST(ProbeTest, OneProbeReadsEachHeaderOnceAndAResetScansAgain)
+{
+    std::vector<RecordingSpace::Read> reads;
+    Probe probe(std::make_unique<RecordingSpace>(reads));
+    constexpr std::size_t kScan = 2 * 256 + 253;
+    auto headerReads = [&] {
+        return std::count_if(reads.begin(), reads.end(), [](const auto& r) { return r.bytes == 64u; });
+    };
+
+    // An identification's worth of searches, absent ids among them: one scan in all.
+    for (std::uint32_t id : {kAli, kVia8233, 0x71958086u, kIch2, kAli})
+        probe.query(id);
+    EXPECT_EQ(headerReads(), std::ptrdiff_t(kScan));
+    EXPECT_EQ(probe.query(kAli), kIch2) << "the record still comes from the one scan";
+
+    probe.query(0x0000FFFF);
+    EXPECT_EQ(probe.query(kIch2), kIch2);
+    EXPECT_EQ(headerReads(), std::ptrdiff_t(2 * kScan));
 }

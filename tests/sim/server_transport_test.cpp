@@ -122,10 +122,12 @@ TEST(ServerTransport, StoppingRemovesTheNodesAndBreaksOpenHandles)
     Client client;
     auto handle = client.devices->open(kWavePath);
     ASSERT_TRUE(handle);
+    const fs::path socket = deviceSocket(0);
+    ASSERT_TRUE(fs::exists(socket));
     running.reset();
 
     EXPECT_FALSE(fs::exists(testsupport::sandbox().runtime / "devices" / "0.json"));
-    EXPECT_FALSE(fs::exists(deviceSocket(0)));
+    EXPECT_FALSE(fs::exists(socket));
     EXPECT_FALSE(fs::exists(controlSocket()));
     auto list = client.devices->presentDevices(kAudio);
     ASSERT_TRUE(list);
@@ -137,6 +139,14 @@ TEST(ServerTransport, StoppingRemovesTheNodesAndBreaksOpenHandles)
     std::uint32_t returned = 0;
     EXPECT_EQ(handle->control(platform::kIoctlKsProperty, ks, value, returned), platform::kStatusDeviceGone);
     EXPECT_EQ(handle->control(platform::kIoctlKsProperty, ks, value, returned), platform::kStatusDeviceGone);
+
+    // A driver that comes back publishes sockets of new names; the client that knew the old
+    // ones finds the new node and reaches it.
+    running = std::make_unique<RunningServer>();
+    EXPECT_NE(deviceSocket(0), socket);
+    auto again = client.devices->open(kWavePath);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->control(platform::kIoctlKsProperty, ks, value, returned), kStatusSuccess);
 }
 
 TEST(ServerTransport, ANodeLeftBehindByADeadDriverIsNotPresentAndAMissingRuntimeDirIsAFailure)

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "model_support.h"
+#include "platform/device_node.h"
 #include "platform/device_protocol.h"
 #include "platform/devices.h"
 #include "sandbox.h"
@@ -183,9 +186,14 @@ private:
     int fd_ = -1;
 };
 
+// The socket the published node of device n names.
 inline fs::path deviceSocket(std::size_t n = 0)
 {
-    return testsupport::sandbox().runtime / "devices" / (std::to_string(n) + ".sock");
+    const fs::path folder = testsupport::sandbox().runtime / "devices";
+    std::ifstream in(folder / platform::deviceNodeFileName(n));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto node = platform::parseDeviceNode(text);
+    return node ? folder / node->socket : folder / "missing.sock";
 }
 
 inline fs::path controlSocket()

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/device_node.h"
 #include "platform/guid.h"
 #include "sandbox.h"
 #include "sim/driver_server.h"
@@ -299,13 +300,23 @@ TEST(OstrelctlExitTest, RefusedRequestsExitOne)
     EXPECT_NE(status.out.find("Equalizer:      unavailable\n"), std::string::npos) << status.out;
 }
 
+// The socket of the first published device (its name changes with every publication).
+std::filesystem::path firstDeviceSocket()
+{
+    const auto folder = testsupport::sandbox().runtime / "devices";
+    std::ifstream in(folder / "0.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto node = platform::parseDeviceNode(text);
+    return node ? folder / node->socket : folder / "missing.sock";
+}
+
 // Connections to the driver's device socket that send nothing, held open until the end of scope.
 struct IdleClients {
     explicit IdleClients(std::size_t count)
     {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        const auto socket = testsupport::sandbox().runtime / "devices" / "0.sock";
+        const auto socket = firstDeviceSocket();
         std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
         for (std::size_t i = 0; i < count; ++i) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "iovex/pci_space.h"
 
@@ -46,7 +47,9 @@ public:
     // The query itself, for v:
     // - low 16 bits 0xFFFF: forget the found function, answer 0;
     // - v above 0x100: search for vendor = low half, device = high half; a match records the last
-    //   matching function in (bus, device, function) order, no match changes nothing;
+    //   matching function in (bus, device, function) order, no match changes nothing; the
+    //   functions present are read once per probe (since load or the last reset), so a function
+    //   that appears later is seen after a reset;
     // - nothing found since load or reset: answer 0;
     // - else the 32-bit value at byte offset v of the recorded function's configuration space
     //   when v < 0xFC, otherwise the value at offset 0 (its PCI id).
@@ -58,12 +61,24 @@ private:
         std::uint8_t slot = 0; // device in bits 0..4, function in bits 5..7
     };
 
+    // A function that answered the header read of the bus scan, in search order.
+    struct Present {
+        Recorded where;
+        std::uint16_t vendor = 0;
+        std::uint16_t device = 0;
+    };
+    // The bus scan reads every header once per probe (from load or the last reset) and the
+    // searches of that probe look in its result: a full identification asks for several ids,
+    // and reading configuration space is by far the dearest part of a search.
+    const std::vector<Present>& presentFunctions();
     bool search(std::uint16_t vendor, std::uint16_t device, Recorded& match);
 
     std::mutex mutex_;
     std::unique_ptr<PciSpace> space_;
     bool found_ = false;
     Recorded recorded_;
+    bool scanned_ = false;
+    std::vector<Present> present_;
 };
 
 // Loads the probe over the PCI tree at `root` (defaultPciRoot() for the machine's own). nullptr

@@ -254,13 +254,15 @@ public:
 
     std::unique_ptr<DeviceHandle> open(std::string_view interfacePath) override
     {
-        // Every request opens the device again, so the common case avoids the directory scan:
-        // the node found last time is used while its file is still the same file.
-        if (auto handle = openKnown(interfacePath, true))
+        // Every request opens the device again, so the common case touches nothing but the
+        // socket: the node found last time names a socket of its own publication, and a driver
+        // that answers there is the driver of that node. Only when nobody answers is the folder
+        // read again.
+        if (auto handle = openKnown(interfacePath))
             return handle;
         if (!scan())
             return nullptr;
-        return openKnown(interfacePath, false);
+        return openKnown(interfacePath);
     }
 
 private:
@@ -270,15 +272,14 @@ private:
         DeviceNode node;
     };
 
-    std::unique_ptr<DeviceHandle> openKnown(std::string_view interfacePath, bool checkStamp)
+    // Connects to the interface's socket as the last scan knows it; nullptr when the path is
+    // unknown there or nobody listens on its socket any more.
+    std::unique_ptr<DeviceHandle> openKnown(std::string_view interfacePath)
     {
         for (const CachedNode& entry : nodes_) {
             for (const auto& iface : entry.node.interfaces) {
                 if (!sameInterfacePath(iface.path, interfacePath))
                     continue;
-                auto stamp = stampOf(entry.file);
-                if (checkStamp && (!stamp || !(*stamp == entry.stamp)))
-                    return nullptr;
                 Connection connection = connectSocket(devicesFolder(runtimeDir_) / entry.node.socket);
                 if (connection.reach == Reach::Busy)
                     return std::make_unique<BusyDeviceHandle>();
@@ -325,23 +326,12 @@ private:
             });
             if (known != nodes_.end()) {
                 nodes.push_back(std::move(*known));
-            } else if (auto node = readNode(file)) {
+            } else if (auto node = readDeviceNodeFile(file)) {
                 nodes.push_back({file, *stamp, std::move(*node)});
             }
         }
         nodes_ = std::move(nodes);
         return true;
-    }
-
-    static std::optional<DeviceNode> readNode(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        std::string text(kMaxNodeFileSize + 1, '\0');
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(in.gcount()));
-        return parseDeviceNode(text);
     }
 
     fs::path runtimeDir_;

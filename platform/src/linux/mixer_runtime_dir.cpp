@@ -3,7 +3,7 @@
 // capabilities request on the device's socket; mixer device ids follow publication order.
 // An open handle keeps one connection for its requests and, with a sink, a second one on which
 // the driver pushes event frames (platform/mixer_protocol.h). When the driver goes away a handle
-// follows it to the driver that publishes the same mixer (same socket, same product name) next:
+// follows it to the driver that publishes the same mixer (the same device node, same product name) next:
 // a handle with a sink as soon as the publication watch wakes it, one without on its next request.
 
 #include <fcntl.h>
@@ -11,15 +11,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <utility>
 
+#include "mixer_connection.h"
 #include "platform/device_node.h"
 #include "platform/mixer.h"
 #include "platform/mixer_protocol.h"
-#include "mixer_connection.h"
 #include "publication_watch.h"
 
 namespace platform {
@@ -36,17 +35,17 @@ using mixer_link::Opened;
 using mixer_link::openOn;
 
 struct FoundMixer {
+    fs::path node; // the device's node file, which names the socket of each publication
     fs::path socket;
     MixerCaps caps;
 };
 
 class RuntimeDirHandle final : public MixerHandle {
 public:
-    RuntimeDirHandle(fs::path socket, std::string productName, std::uint32_t deviceId, Opened opened,
+    RuntimeDirHandle(fs::path node, std::string productName, std::uint32_t deviceId, Opened opened,
                      MixerNotificationSink* sink)
-        : socket_(std::move(socket)), productName_(std::move(productName)),
-          requests_(std::move(opened.requests)), events_(std::move(opened.events)), id_(opened.id),
-          deviceId_(deviceId), sink_(sink)
+        : node_(std::move(node)), productName_(std::move(productName)), requests_(std::move(opened.requests)),
+          events_(std::move(opened.events)), id_(opened.id), deviceId_(deviceId), sink_(sink)
     {
     }
 
@@ -217,7 +216,7 @@ private:
         }
     }
 
-    fs::path runtimeDir() const { return socket_.parent_path().parent_path(); }
+    fs::path runtimeDir() const { return node_.parent_path().parent_path(); }
 
     // The driver went away. An ended connection stays readable for ever, which would make an
     // event loop spin: the publication watch takes its place under the same number, so a watcher
@@ -242,16 +241,20 @@ private:
             sink_->mixerDriverBack();
     }
 
-    // Opens the mixer again on the driver now publishing the socket, if it is the same mixer.
-    // The event connection takes the notification descriptor's number; the handle gets the id
-    // the new driver gave it.
+    // Opens the mixer again on the driver now publishing the device's node, if it is the same
+    // mixer. The event connection takes the notification descriptor's number; the handle gets
+    // the id the new driver gave it.
     bool reconnect()
     {
-        Fd probe = connectSocket(socket_);
+        auto node = readDeviceNodeFile(node_);
+        if (!node)
+            return false;
+        const fs::path socket = node_.parent_path() / node->socket;
+        Fd probe = connectSocket(socket);
         auto caps = probe ? askCaps(probe.get()) : std::nullopt;
         if (!caps || caps->productName != productName_)
             return false;
-        Opened opened = openOn(socket_, sink_ != nullptr);
+        Opened opened = openOn(socket, sink_ != nullptr);
         if (opened.result != MixerResult::Success)
             return false;
         if (sink_) {
@@ -278,7 +281,7 @@ private:
         quietWriter_ = Fd(quiet[1]);
     }
 
-    fs::path socket_;
+    fs::path node_;
     std::string productName_;
     Fd requests_;
     Fd events_;
@@ -322,7 +325,7 @@ public:
         if (opened.result != MixerResult::Success)
             return {opened.result, nullptr};
         return {MixerResult::Success,
-                std::make_unique<RuntimeDirHandle>(mixers[deviceId].socket, mixers[deviceId].caps.productName,
+                std::make_unique<RuntimeDirHandle>(mixers[deviceId].node, mixers[deviceId].caps.productName,
                                                    deviceId, std::move(opened), sink)};
     }
 
@@ -338,7 +341,7 @@ private:
             if (auto index = deviceNodeIndex(it->path().filename().native()))
                 files.emplace(*index, it->path());
         for (const auto& [index, file] : files) {
-            auto node = readNode(file);
+            auto node = readDeviceNodeFile(file);
             if (!node)
                 continue;
             fs::path socket = folder / node->socket;
@@ -346,20 +349,9 @@ private:
             if (!fd)
                 continue; // left behind by a driver that is gone
             if (auto caps = askCaps(fd.get()))
-                found.push_back({socket, std::move(*caps)});
+                found.push_back({file, socket, std::move(*caps)});
         }
         return found;
-    }
-
-    static std::optional<DeviceNode> readNode(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        std::string text(kMaxNodeFileSize + 1, '\0');
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(in.gcount()));
-        return parseDeviceNode(text);
     }
 
     fs::path runtimeDir_;
