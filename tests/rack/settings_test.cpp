@@ -125,6 +125,28 @@ TEST(RackSettings, ASkinPathThatCannotBeLookedUpIsNoSkinFile)
     std::filesystem::permissions(base / "locked", std::filesystem::perms::owner_all);
 }
 
+TEST(RackSettings, TemporariesOfAKilledSaveAreRemovedAtStart)
+{
+    writeIni("[Settings]\nRepeat=2\n");
+    const auto folder = iniFile().parent_path();
+    const std::filesystem::path left[] = {folder / ".tumbel.ini.a1B2c3", folder / ".tumbel.ini.ZZZZZZ"};
+    for (const auto& file : left)
+        std::ofstream(file) << "[Settings]\nRepe";
+    // Only the player's own temporaries go: not a link of the name, nor other files.
+    const std::filesystem::path kept[] = {folder / ".tumbel.ini.lnk123", folder / ".tumbel.ini.longer7",
+                                          folder / ".other.ini.abcdef"};
+    std::filesystem::create_symlink("tumbel.ini", kept[0]);
+    std::ofstream(kept[1]) << "x";
+    std::ofstream(kept[2]) << "x";
+
+    RackOnMachine rack;
+    EXPECT_EQ(rack.start().state().m_nRepeatMode, 2);
+    for (const auto& file : left)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    for (const auto& file : kept)
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file))) << file;
+}
+
 TEST(RackSettings, AWriteKilledHalfwayLeavesAWholeFile)
 {
     // A writer killed at a random moment while it replaces the file over and over: every file
