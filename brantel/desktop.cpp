@@ -9,6 +9,12 @@ bool startProgram(const std::filesystem::path& program, const std::vector<std::s
                   std::string& error)
 {
     std::error_code ec;
+    // A program without a folder (ours could not tell where it is) would be looked for in the
+    // current folder or the search path: some other program of the name.
+    if (!program.is_absolute()) {
+        error = "cannot start " + program.string() + ": its folder is unknown";
+        return false;
+    }
     if (!std::filesystem::is_regular_file(program, ec)) {
         error = "cannot start " + program.string() + ": no such program";
         return false;

@@ -12,13 +12,17 @@ int addCommandLineFiles(CVorlaneView& view, const std::vector<std::string>& file
     int added = 0;
     for (const std::string& file : files) {
         std::error_code error;
-        // The probe would only say "length 0"; the user learns more from the reason.
-        if (!std::filesystem::is_regular_file(file, error)) {
+        // The probe would only say "length 0"; the user learns more from the reason. A name that
+        // is there but no regular file (a folder, a FIFO, a device) is something that cannot be
+        // played, and is not even opened.
+        const std::filesystem::file_status status = std::filesystem::status(file, error);
+        if (!std::filesystem::exists(status)) {
             std::fprintf(errors, "tumbel: %s: %s\n", file.c_str(),
                          error ? error.message().c_str() : "no such file");
             continue;
         }
-        if (view.AddListedFile(std::filesystem::absolute(file, error).string()))
+        const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+        if (std::filesystem::is_regular_file(status) && !error && view.AddListedFile(absolute.string()))
             ++added;
         else
             std::fprintf(errors, "tumbel: %s: cannot be played\n", file.c_str());

@@ -1,8 +1,9 @@
 // tumbel: the skinned rack player.
 //
-//   tumbel [--screenshot FILE] [FILE...]
+//   tumbel [--screenshot FILE] [--] [FILE...]
 //
-// The FILEs join the playlist at start-up, as "Add file to playlist" adds them.
+// The FILEs join the playlist at start-up, as "Add file to playlist" adds them; after "--" every
+// argument is a FILE, also one that starts with '-'.
 // --screenshot saves the window (its rounded outline transparent) after the first tick and then
 // closes the player the normal way: for headless runs, documentation and checks.
 
@@ -44,10 +45,10 @@ void useOffscreenWhenHeadless()
 }
 
 constexpr const char* kUsage =
-    "Usage: tumbel [--screenshot FILE] [FILE...]\n"
+    "Usage: tumbel [--screenshot FILE] [--] [FILE...]\n"
     "\n"
     "The skinned rack player: plays media files, playlists and audio CDs, and records.\n"
-    "The FILEs join the playlist at start-up.\n"
+    "The FILEs join the playlist at start-up; after \"--\" every argument is a FILE.\n"
     "\n"
     "Options:\n"
     "  --screenshot FILE  save the window as a PNG after its first tick, print the file's path\n"
@@ -68,6 +69,11 @@ int main(int argc, char** argv)
     const char* screenshot = nullptr;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            // Everything after it is a file, also a name that starts with '-'.
+            files.insert(files.end(), argv + i + 1, argv + argc);
+            break;
+        }
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
             screenshot = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0) {

@@ -18,14 +18,21 @@ namespace tumbel::pla {
 // dropped when reading, as no file could be found under it anyway.
 inline constexpr std::size_t kMaxPathBytes = 4096;
 
-// The paths of a file's bytes. Every 0 byte ends a path, which may be empty; bytes after the last
-// 0 byte are an unfinished path and are ignored.
+// The largest playlist file read: room for well over 100,000 entries of ordinary length. Every
+// entry is probed when a list is loaded, so a longer list would take hours to load anyway; the
+// cap keeps a device or a huge file at the name from filling the memory.
+inline constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+
+// The paths of a file's bytes. Every 0 byte ends a path; an empty one names no file and is left
+// out. Bytes after the last 0 byte are an unfinished path and are ignored.
 std::vector<std::string> parse(std::string_view bytes);
 
 // The bytes of a file holding `paths`.
 std::string format(const std::vector<std::string>& paths);
 
-// Reads the paths of file `file`; on failure the error says why and `paths` is left empty.
+// Reads the paths of file `file`; on failure the error says why and `paths` is left empty. Only
+// a regular file of at most kMaxFileBytes is read (platform/outside_file.h), never through a
+// symbolic link at its name.
 std::error_code readFile(const std::filesystem::path& file, std::vector<std::string>& paths);
 
 // Writes `paths` to `file` through a temporary file renamed over it, so a failed write leaves

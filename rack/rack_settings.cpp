@@ -3,6 +3,7 @@
 #include "main_frame.h"
 #include "platform/media.h"
 #include "platform/profile.h"
+#include "platform/safe_file.h"
 #include "platform/system.h"
 #include "vorlane_view.h"
 
@@ -16,12 +17,18 @@ constexpr std::size_t kSkinFileBuffer = 4096;
 
 } // namespace
 
-std::filesystem::path CVorlaneView::settingsFile() const { return platform::systemRoot() / "tumbel.ini"; }
+std::filesystem::path CVorlaneView::settingsFile() const
+{
+    return platform::systemRoot() / "tumbel.ini";
+}
 
 void CVorlaneView::LoadSettings()
 {
     namespace profile = platform::profile;
     const std::filesystem::path file = settingsFile();
+    // A player killed while it wrote the file left its temporary beside it; nothing else would
+    // ever remove it.
+    platform::removeStaleTemporaries(file);
     const int repeat = profile::readInt(file, kSection, "Repeat", 0);
     const int mute = profile::readInt(file, kSection, "Mute", 0);
     const int volume = profile::readInt(file, kSection, "Volume", 0);

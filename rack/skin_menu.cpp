@@ -23,7 +23,10 @@ QStringList CVorlaneView::SkinFiles() const
 {
     // Sorted by name, so the menu and the command that follows it count the same files in the
     // same order; the pattern matches without regard to case, as file searches on the original
-    // platform did.
+    // platform did. An unknown folder (the program could not tell where it is) lists none: an
+    // empty name would mean whatever folder is current.
+    if (services_.programDir.empty())
+        return {};
     const QDir folder(QString::fromStdString(services_.programDir.string()));
     const QFileInfoList found =
         folder.entryInfoList({QStringLiteral("*.bmp")}, QDir::Files | QDir::Readable, QDir::Name);

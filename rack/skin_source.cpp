@@ -1,12 +1,18 @@
 #include "skin_source.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImageReader>
+#include <string>
 #include <system_error>
 
+#include "platform/outside_file.h"
 #include "skin_layout.h"
 
 namespace tumbel {
 namespace {
+
+constexpr std::size_t kMaxSkinFileBytes = 8 * 1024 * 1024;
 
 bool hasSkinLayout(const QImage& image)
 {
@@ -14,7 +20,10 @@ bool hasSkinLayout(const QImage& image)
 }
 
 // One pixel format for every skin, so drawing never converts on the fly.
-QImage normalised(QImage image) { return image.convertToFormat(QImage::Format_RGB32); }
+QImage normalised(QImage image)
+{
+    return image.convertToFormat(QImage::Format_RGB32);
+}
 
 } // namespace
 
@@ -52,10 +61,17 @@ const QImage& SkinSource::image()
     cachedPath_ = skinFile_;
     cachedSize_ = static_cast<qint64>(size);
     cachedTime_ = time;
-    QImageReader reader(skinFile_);
-    // A bitmap of the skin's size is 468 KB; anything claiming more is not one of ours.
-    reader.setAllocationLimit(16);
-    QImage image = reader.read();
+    // A bitmap of the skin's size is 468 KB; anything much larger is not one of ours. Only a
+    // regular file is read, so a FIFO swapped in after the look above cannot stall the drawing.
+    std::string bytes;
+    QImage image;
+    if (!platform::readRegularFile(path, kMaxSkinFileBytes, bytes)) {
+        QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        QBuffer buffer(&data);
+        QImageReader reader(&buffer);
+        reader.setAllocationLimit(16);
+        image = reader.read();
+    }
     cached_ = hasSkinLayout(image) ? normalised(std::move(image)) : QImage();
     return cached_.isNull() ? base() : cached_;
 }

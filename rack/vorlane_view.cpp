@@ -40,8 +40,7 @@ constexpr int kTickMs = 300;
 
 CVorlaneView::CVorlaneView(RackServices services, CMainFrame& frame)
     : QWidget(&frame), services_(std::move(services)), frame_(frame), driver_(services_.devices),
-      resources_(ResourceModule::program()),
-      skin_([this] { return resources_.bitmap(IDB_SKIN); })
+      resources_(ResourceModule::program()), skin_([this] { return resources_.bitmap(IDB_SKIN); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
@@ -119,7 +118,10 @@ void CVorlaneView::OnInitialUpdate()
         frame_.applyOutline();
 
     LoadSettings();
-    if (!skin_.skinFile().isEmpty() && !std::filesystem::exists(skin_.skinFile().toStdString()))
+    // A name that cannot even be looked up (a link loop, a part too long, a folder we may not
+    // search) is as good as a missing file: the base skin.
+    std::error_code lookup;
+    if (!skin_.skinFile().isEmpty() && !std::filesystem::exists(skin_.skinFile().toStdString(), lookup))
         skin_.setSkinFile(QString());
 
     placement_ = placeOnScreen(placement_, services_.screenSize ? services_.screenSize() : QSize(1024, 768));
@@ -190,7 +192,8 @@ void CVorlaneView::OnTick()
     SeekValues(position, length);
     display_.drawSeekBar(position, length, s.m_nDragTarget == kDragSeek,
                          !(s.m_bCdCurrent && s.m_nDragTarget == kDragSeek));
-    display_.drawList({s.m_playlist, s.m_nListTop, s.m_nCurrent, s.m_nSelected, s.m_nDragTarget == kDragScroll});
+    display_.drawList(
+        {s.m_playlist, s.m_nListTop, s.m_nCurrent, s.m_nSelected, s.m_nDragTarget == kDragScroll});
     display_.drawRecorder(RecorderDisplay());
     display_.end();
     repaintDirty();

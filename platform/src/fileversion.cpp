@@ -1,9 +1,11 @@
 #include "platform/fileversion.h"
+#include "platform/outside_file.h"
 
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -269,20 +271,11 @@ std::optional<FileVersion> parseFileVersion(std::span<const std::byte> bytes)
 
 std::optional<FileVersion> readFileVersion(const std::filesystem::path& file)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec))
+    // Checked on what is opened, not on the name: a FIFO swapped in must not block the read.
+    std::string bytes;
+    if (readRegularFile(file, kMaxVersionedFileSize, bytes))
         return std::nullopt;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec || size > kMaxVersionedFileSize)
-        return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::vector<std::byte> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    // A file that shrank under us is parsed as what was read.
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return parseFileVersion(bytes);
+    return parseFileVersion(std::as_bytes(std::span(bytes.data(), bytes.size())));
 }
 
 std::string formatFileVersion(const FileVersion& version)

@@ -111,13 +111,19 @@ InstallLayout installLayoutFor(const fs::path& programDir, const InstallDirs& di
     return loose(programDir);
 }
 
-InstallLayout installLayout()
+InstallLayout installLayoutOf(const fs::path& selfLink, const InstallDirs& dirs)
 {
     std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (error || self.empty())
-        return loose(fs::current_path(error));
-    return installLayoutFor(self.parent_path(), configuredInstallDirs());
+    const fs::path self = fs::read_symlink(selfLink, error);
+    // The folder that happens to be current is anybody's: nothing is looked for there.
+    if (error || !self.is_absolute())
+        return loose(fs::path());
+    return installLayoutFor(self.parent_path(), dirs);
+}
+
+InstallLayout installLayout()
+{
+    return installLayoutOf("/proc/self/exe", configuredInstallDirs());
 }
 
 } // namespace platform

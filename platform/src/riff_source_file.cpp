@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/outside_file.h"
 #include "riff_source.h"
 
 namespace platform::riff {
@@ -50,14 +51,17 @@ private:
 
 std::unique_ptr<Source> openFileSource(const std::filesystem::path& path)
 {
-    std::FILE* stream = std::fopen(path.c_str(), "rb");
+    // Wave files are named from outside (a playlist, the user): nothing but a regular file is
+    // opened, and a FIFO at the name must not block the open.
+    std::error_code error;
+    UniqueFd fd = openRegularFile(path, error);
+    struct stat info {};
+    if (!fd || ::fstat(fd.get(), &info) != 0)
+        return nullptr;
+    std::FILE* stream = ::fdopen(fd.get(), "rb");
     if (!stream)
         return nullptr;
-    struct stat info {};
-    if (::fstat(::fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(stream);
-        return nullptr;
-    }
+    fd.release();
     return std::make_unique<FileSource>(stream, std::uint64_t(info.st_size));
 }
 

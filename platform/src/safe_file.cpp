@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,16 @@ std::filesystem::path folderOf(const std::filesystem::path& target)
     return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
 }
 
+// A writer takes a shared lock on the folder for as long as its temporary exists; the lock goes
+// with the descriptor, so a writer that dies lets go of it at once. A file system without locks
+// leaves the writer unlocked, and the sweep, which needs the exclusive lock, then never removes
+// anything there.
+void holdShared(int folder)
+{
+    while (::flock(folder, LOCK_SH) != 0 && errno == EINTR) {
+    }
+}
+
 } // namespace
 
 std::error_code writeAll(int fd, std::span<const std::byte> bytes)
@@ -97,6 +108,8 @@ std::error_code detail::replaceFileStreamingNaming(const std::filesystem::path& 
     Fd folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         return lastError();
+    // Our temporary is alive while we hold this: a sweep for a dead writer's leaves it alone.
+    holdShared(folder.get());
 
     std::string temporary;
     int fd = -1;
@@ -190,6 +203,10 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& target)
 {
     Fd folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
+        return 0;
+    // While any writer holds its share, one of the temporaries may be its own: leave them all
+    // for a later sweep rather than wait for it.
+    if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
         return 0;
     const int listFd = ::dup(folder.get());
     DIR* list = listFd >= 0 ? ::fdopendir(listFd) : nullptr;

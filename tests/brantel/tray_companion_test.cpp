@@ -163,6 +163,9 @@ TEST(StartProgram, StartsDetachedWithItsArgumentsAndReportsAMissingOne)
     std::string error;
     EXPECT_FALSE(brantel::startProgram(bin / "no-such-program", {}, error));
     EXPECT_NE(error.find("no such program"), std::string::npos) << error;
+    // Without a folder (the companion could not tell where it is) nothing of the name is searched for.
+    EXPECT_FALSE(brantel::startProgram("brantel-stub", {}, error));
+    EXPECT_NE(error.find("folder is unknown"), std::string::npos) << error;
 
     // The stub registers the class it is given and ends after one message: the arguments arrived.
     ASSERT_TRUE(

@@ -164,3 +164,29 @@ TEST(InstallLayout, TheRunningTestIsInTheBuildTree)
 }
 
 } // namespace
+
+namespace {
+
+// A program that cannot read its own path (no /proc) knows no folder of its own; the current
+// folder is anybody's, so nothing, language packs included, is looked for there.
+TEST(InstallLayout, WithoutItsOwnPathTheProgramKnowsNoFolder)
+{
+    const fs::path here = testsupport::sandbox().base / "current";
+    fs::create_directories(here / "bin");
+    std::ofstream(here / "CMakeCache.txt") << "CMAKE_HOME_DIRECTORY:INTERNAL=" << here.string() << "\n";
+    std::ofstream(here / "tumbel0409.so") << "not for loading";
+    fs::create_symlink("bin/tumbel", here / "relative-link");
+    const fs::path before = fs::current_path();
+    fs::current_path(here);
+    for (const fs::path& self : {here / "no-such-link", here / "relative-link"}) {
+        SCOPED_TRACE(self);
+        const platform::InstallLayout layout = platform::installLayoutOf(self, kDefaultDirs);
+        EXPECT_EQ(layout.kind, LayoutKind::Loose);
+        for (const fs::path& folder : {layout.programDir, layout.appletDir, layout.packDir, layout.skinDir,
+                                       layout.soundDir, layout.machineDir, layout.discDir})
+            EXPECT_TRUE(folder.empty()) << folder;
+    }
+    fs::current_path(before);
+}
+
+} // namespace

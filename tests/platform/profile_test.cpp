@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 
+#include "platform/outside_file.h"
 #include "platform/profile.h"
 #include "sandbox.h"
 
@@ -358,14 +359,16 @@ TEST(ProfileFileTest, UnreadableFilesGiveDefaultsAndStayUntouched)
     struct Case {
         const char* what;
         std::function<void()> make;
-        std::errc writeError;
+        std::error_code writeError;
     };
     const std::string huge = "[Settings]\nRepeat=2\n" + std::string(profile::kMaxFileSize, ';') + "\n";
     const std::vector<Case> cases = {
-        {"larger than the limit", [&] { writeBytes(file, huge); }, std::errc::file_too_large},
-        {"a folder", [&] { std::filesystem::create_directory(file); }, std::errc::is_a_directory},
+        {"larger than the limit", [&] { writeBytes(file, huge); },
+         make_error_code(std::errc::file_too_large)},
+        {"a folder", [&] { std::filesystem::create_directory(file); },
+         make_error_code(std::errc::is_a_directory)},
         {"a FIFO (must not block)", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
-         std::errc::invalid_argument},
+         make_error_code(platform::FileError::NotRegular)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -374,7 +377,7 @@ TEST(ProfileFileTest, UnreadableFilesGiveDefaultsAndStayUntouched)
         const auto before = std::filesystem::status(file).type();
         EXPECT_EQ(profile::readInt(file, "Settings", "Repeat", 7), 7);
         EXPECT_EQ(profile::readString(file, "Settings", "Repeat", "dflt", 128), "dflt");
-        EXPECT_EQ(profile::writeInt(file, "Settings", "Repeat", 1), std::make_error_code(c.writeError));
+        EXPECT_EQ(profile::writeInt(file, "Settings", "Repeat", 1), c.writeError);
         EXPECT_EQ(std::filesystem::status(file).type(), before);
     }
     std::filesystem::remove(file);

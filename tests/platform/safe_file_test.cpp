@@ -195,6 +195,29 @@ TEST(SafeFile, StaleTemporariesAreRemovedButNothingElse)
     EXPECT_EQ(platform::removeStaleTemporaries(f.dir / "missing" / "x"), 0u);
 }
 
+TEST(SafeFile, ASweepWhileAnotherWriterIsAtWorkLeavesItsTemporary)
+{
+    // Another program starting up sweeps while this one is halfway through its write: the live
+    // temporary must survive for the rename, and a dead writer's waits for a later sweep.
+    Folder f;
+    writeText(f.target, "old");
+    writeText(f.dir / ".state.json.dead00", "left by a killed writer");
+    std::size_t sweptMeanwhile = 99;
+    const auto halfwaySweep = [&](int fd) {
+        if (auto error = platform::writeAll(fd, std::as_bytes(std::span("new", 3))))
+            return error;
+        sweptMeanwhile = platform::removeStaleTemporaries(f.target);
+        return std::error_code();
+    };
+    EXPECT_FALSE(platform::replaceFileStreaming(f.target, platform::kPrivateFileMode, halfwaySweep));
+    EXPECT_EQ(sweptMeanwhile, 0u);
+    EXPECT_EQ(contentOf(f.target), "new");
+    EXPECT_TRUE(fs::exists(f.dir / ".state.json.dead00"));
+    // With no writer left, the next sweep takes the dead one's.
+    EXPECT_EQ(platform::removeStaleTemporaries(f.target), 1u);
+    EXPECT_EQ(othersIn(f.dir, {"state.json"}), std::vector<std::string>{});
+}
+
 TEST(SafeFile, AppendsCreateAndExtendButRefuseALink)
 {
     Folder f;

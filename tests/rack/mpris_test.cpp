@@ -10,6 +10,7 @@
 #include <QDBusVariant>
 
 #include "mpris_service.h"
+#include "planted_fifo.h"
 #include "playing_rack.h"
 #include "private_bus.h"
 #include "skin_button.h"
@@ -243,6 +244,20 @@ TEST_F(Mpris, OpenUriAddsALocalFileAndPlaysIt)
     }
     EXPECT_EQ(media_.state().m_playlist.size(), 3u);
     EXPECT_EQ(media_.state().m_nCurrent, 2);
+}
+
+TEST_F(Mpris, OpenUriOfAFifoIsRefusedWithoutWaitingForAWriter)
+{
+    testsupport::PlantedFifo fifo(racktest::PlayingRack::folder() / "fifo.wav");
+    QDBusMessage reply;
+    EXPECT_TRUE(fifo.endsWithoutAWriter(
+        [&] {
+            reply = send(kPlayer, QStringLiteral("OpenUri"),
+                         {QUrl::fromLocalFile(QString::fromStdString(fifo.string())).toString()});
+        },
+        std::chrono::seconds(5))); // within the wait for the reply
+    EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+    EXPECT_EQ(media_.state().m_playlist.size(), 2u);
 }
 
 TEST_F(Mpris, TheRootInterfaceNamesThePlayer)

@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include "planted_fifo.h"
+#include "platform/outside_file.h"
 #include "playlist_file.h"
 #include "sandbox.h"
 
@@ -26,7 +28,8 @@ TEST(PlaylistFileParse, EachZeroByteEndsAPathAndAnUnfinishedOneIsIgnored)
         {"two entries", "/a.wav\0/b c.mp3\0"s, {"/a.wav", "/b c.mp3"}},
         {"missing terminator", "/a.wav\0/b.wav"s, {"/a.wav"}},
         {"only an unfinished path", "/a.wav", {}},
-        {"two zero bytes", "/a.wav\0\0/b.wav\0"s, {"/a.wav", "", "/b.wav"}},
+        {"two zero bytes: the empty path between names no file", "/a.wav\0\0/b.wav\0"s, {"/a.wav", "/b.wav"}},
+        {"nothing but zero bytes", std::string(1000, '\0'), {}},
         {"long path", longPath + '\0', {longPath}},
         {"bytes kept as they are", "/\xe9t\xe9.wav\0"s, {"/\xe9t\xe9.wav"}},
         {"longer than any real path",
@@ -71,6 +74,41 @@ TEST(PlaylistFile, ASymbolicLinkIsNeitherReadThroughNorWrittenThrough)
     ASSERT_FALSE(tumbel::pla::writeFile(link, {"/b"}));
     std::ifstream in(target, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "/a\0"s);
+}
+
+TEST(PlaylistFile, OnlyARegularFileWithinTheCapIsRead)
+{
+    const std::filesystem::path base = testsupport::sandbox().base;
+    testsupport::PlantedFifo fifo(base / "fifo.pla");
+    std::filesystem::create_directory(base / "folder.pla");
+    // A sparse file just past the cap: its size alone refuses it.
+    const std::filesystem::path huge = base / "huge.pla";
+    std::ofstream(huge) << "/a.wav" << '\0';
+    std::filesystem::resize_file(huge, tumbel::pla::kMaxFileBytes + 1);
+    struct Case {
+        const char* what;
+        std::filesystem::path file;
+        std::error_code error;
+    };
+    const Case cases[] = {
+        {"a FIFO", fifo.path(), make_error_code(platform::FileError::NotRegular)},
+        {"a character device", "/dev/zero", make_error_code(platform::FileError::NotRegular)},
+        {"a folder", base / "folder.pla", make_error_code(std::errc::is_a_directory)},
+        {"larger than the cap", huge, make_error_code(std::errc::file_too_large)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Paths read = {"stale"};
+        std::error_code error;
+        EXPECT_TRUE(fifo.endsWithoutAWriter([&] { error = tumbel::pla::readFile(c.file, read); }));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(read.empty());
+    }
+    // At the cap it is still a playlist.
+    std::filesystem::resize_file(huge, tumbel::pla::kMaxFileBytes);
+    Paths read;
+    EXPECT_FALSE(tumbel::pla::readFile(huge, read));
+    EXPECT_EQ(read, Paths{"/a.wav"});
 }
 
 } // namespace

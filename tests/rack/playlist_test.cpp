@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "planted_fifo.h"
 #include "playing_rack.h"
 
 namespace {
@@ -181,3 +182,41 @@ TEST_F(Playlist, ClearKeepsTheCurrentEntryAndMarksARestart)
 }
 
 } // namespace
+
+TEST_F(Playlist, NothingButRegularFilesIsReadAndNothingAtANameBlocks)
+{
+    const std::string song = PlayingRack::media("song.json", 3);
+    rack.list({song});
+    testsupport::PlantedFifo fifo(PlayingRack::folder() / "fifo");
+
+    // Playlist files that are no regular file: refused as unreadable, the list stays. /dev/zero
+    // would otherwise be read for as long as memory lasts.
+    std::size_t reported = 0;
+    for (const std::string& file : {fifo.string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(file);
+        rack.answer(file);
+        EXPECT_TRUE(fifo.endsWithoutAWriter([&] { rack.command(kLoad); }));
+        ASSERT_EQ(rack.rack.scripted.messages.requests.size(), ++reported);
+        const QString text = rack.rack.scripted.messages.requests.back().text;
+        EXPECT_TRUE(
+            text.startsWith(QStringLiteral("Cannot read the playlist %1").arg(QString::fromStdString(file))))
+            << text.toStdString();
+        EXPECT_EQ(paths(rack.state()), std::vector<std::string>{song});
+    }
+
+    // Entries naming a FIFO or a device cannot be played: left out, the others load.
+    std::ofstream(pla("odd.pla"), std::ios::binary)
+        << fifo.string() << '\0' << "/dev/zero" << '\0' << song << '\0';
+    rack.answer(pla("odd.pla"));
+    EXPECT_TRUE(fifo.endsWithoutAWriter([&] { rack.command(kLoad); }));
+    EXPECT_EQ(paths(rack.state()), std::vector<std::string>{song});
+
+    // Added or opened, the same: nothing joins, nothing plays, nothing waits.
+    rack.rack.scripted.files.manyAnswers.push_back(QStringList{QString::fromStdString(fifo.string())});
+    EXPECT_TRUE(fifo.endsWithoutAWriter([&] { rack.command(kAdd); }));
+    EXPECT_EQ(paths(rack.state()), std::vector<std::string>{song});
+    rack.answer(fifo.string());
+    EXPECT_TRUE(fifo.endsWithoutAWriter([&] { rack.command(kOpen); }));
+    EXPECT_EQ(rack.state().m_playlist[0].length, 0);
+    EXPECT_NE(rack.player->playState(), ps::kPlaying);
+}

@@ -15,17 +15,24 @@
 #include <string>
 #include <vector>
 
+#include "planted_fifo.h"
 #include "platform/profile.h"
+#include "riff_builder.h"
 #include "sandbox.h"
 
 extern char** environ;
 
 namespace {
 
-std::filesystem::path iniFile() { return testsupport::sandbox().root / "tumbel.ini"; }
+std::filesystem::path iniFile()
+{
+    return testsupport::sandbox().root / "tumbel.ini";
+}
 
-// Starts build/bin/tumbel with `args` on the offscreen platform, its output into `output`.
-pid_t startTumbel(const std::vector<std::string>& args, const std::filesystem::path& output)
+// Starts build/bin/tumbel with `args` on the offscreen platform, its output into `output`, in
+// folder `folder` when one is given.
+pid_t startTumbel(const std::vector<std::string>& args, const std::filesystem::path& output,
+                  const std::filesystem::path& folder = {})
 {
     std::vector<std::string> all{(std::filesystem::path(OSTREL_BIN_DIR) / "tumbel").string()};
     all.insert(all.end(), args.begin(), args.end());
@@ -37,6 +44,8 @@ pid_t startTumbel(const std::vector<std::string>& args, const std::filesystem::p
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -126,4 +135,30 @@ TEST(TumbelProcess, RefusesUnknownArguments)
 {
     const pid_t pid = startTumbel({"--frobnicate"}, testsupport::sandbox().base / "out.txt");
     EXPECT_EQ(waitExit(pid), 2);
+}
+
+TEST(TumbelProcess, AfterTwoDashesEveryArgumentIsAFileAndNothingWaitsOnAFifo)
+{
+    // A wave file whose name starts with '-', a FIFO, and an option's name: all files after "--".
+    const auto folder = testsupport::sandbox().base / "media";
+    std::filesystem::create_directories(folder);
+    testsupport::monoWave(8000, std::vector<std::int16_t>(800)).write((folder / "-x.wav").string());
+    testsupport::PlantedFifo fifo(folder / "fifo.wav");
+    const auto shot = testsupport::sandbox().base / "panel.png";
+    const auto out = testsupport::sandbox().base / "out.txt";
+    int exit = -1;
+    EXPECT_TRUE(fifo.endsWithoutAWriter(
+        [&] {
+            exit = waitExit(startTumbel({"--screenshot", shot.string(), "--", "-x.wav", "fifo.wav", "--help"},
+                                        out, folder));
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(exit, 0);
+    std::ifstream printed(out);
+    const std::string text((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("Usage"), std::string::npos) << text;
+    EXPECT_EQ(text.find("-x.wav"), std::string::npos) << "it joined the list: " << text;
+    EXPECT_NE(text.find("tumbel: fifo.wav: cannot be played\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("tumbel: --help: No such file or directory\n"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::exists(shot));
 }

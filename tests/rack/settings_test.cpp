@@ -2,9 +2,9 @@
 
 #include <csignal>
 #include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <sstream>
 
 #include "platform/profile.h"
 #include "rack_fixture.h"
@@ -13,7 +13,10 @@ using namespace racktest;
 
 namespace {
 
-std::filesystem::path iniFile() { return testsupport::sandbox().root / "tumbel.ini"; }
+std::filesystem::path iniFile()
+{
+    return testsupport::sandbox().root / "tumbel.ini";
+}
 
 std::string readAll(const std::filesystem::path& file)
 {
@@ -87,6 +90,63 @@ TEST(RackSettings, AMissingSkinIsWrittenBackEmptyAndTheCdScanKeyStays)
     EXPECT_EQ(platform::profile::readInt(iniFile(), "Settings", "Repeat", -1), 0);
 }
 
+TEST(RackSettings, ASkinPathThatCannotBeLookedUpIsNoSkinFile)
+{
+    const auto base = testsupport::sandbox().base;
+    std::filesystem::create_symlink("loop-b.bmp", base / "loop-a.bmp");
+    std::filesystem::create_symlink("loop-a.bmp", base / "loop-b.bmp");
+    std::filesystem::create_directories(base / "locked");
+    QImage(300, 520, QImage::Format_RGB32)
+        .save(QString::fromStdString((base / "locked/Skin.bmp").string()), "BMP");
+    std::filesystem::permissions(base / "locked", std::filesystem::perms::none);
+    struct Case {
+        const char* what;
+        std::string path;
+        bool asRoot; // whether the case holds for a user the kernel checks no permissions for
+    };
+    const Case cases[] = {
+        {"a symbolic-link loop", (base / "loop-a.bmp").string(), true},
+        {"a name part over 255 bytes", (base / (std::string(300, 's') + ".bmp")).string(), true},
+        {"in a folder the user may not search", (base / "locked/Skin.bmp").string(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.asRoot && ::geteuid() == 0)
+            continue;
+        writeIni("[Settings]\nSkin_File=" + c.path + "\n");
+        {
+            RackOnMachine rack;
+            tumbel::CVorlaneView& view = rack.start();
+            EXPECT_TRUE(view.skin().skinFile().isEmpty());
+            rack.close();
+        }
+        EXPECT_NE(readAll(iniFile()).find("Skin_File=\n"), std::string::npos);
+    }
+    std::filesystem::permissions(base / "locked", std::filesystem::perms::owner_all);
+}
+
+TEST(RackSettings, TemporariesOfAKilledSaveAreRemovedAtStart)
+{
+    writeIni("[Settings]\nRepeat=2\n");
+    const auto folder = iniFile().parent_path();
+    const std::filesystem::path left[] = {folder / ".tumbel.ini.a1B2c3", folder / ".tumbel.ini.ZZZZZZ"};
+    for (const auto& file : left)
+        std::ofstream(file) << "[Settings]\nRepe";
+    // Only the player's own temporaries go: not a link of the name, nor other files.
+    const std::filesystem::path kept[] = {folder / ".tumbel.ini.lnk123", folder / ".tumbel.ini.longer7",
+                                          folder / ".other.ini.abcdef"};
+    std::filesystem::create_symlink("tumbel.ini", kept[0]);
+    std::ofstream(kept[1]) << "x";
+    std::ofstream(kept[2]) << "x";
+
+    RackOnMachine rack;
+    EXPECT_EQ(rack.start().state().m_nRepeatMode, 2);
+    for (const auto& file : left)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    for (const auto& file : kept)
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file))) << file;
+}
+
 TEST(RackSettings, AWriteKilledHalfwayLeavesAWholeFile)
 {
     // A writer killed at a random moment while it replaces the file over and over: every file
@@ -110,6 +170,7 @@ TEST(RackSettings, AWriteKilledHalfwayLeavesAWholeFile)
         waitpid(child, nullptr, 0);
         const std::string value =
             platform::profile::readString(iniFile(), "Settings", "Skin_File", "", 2 * big.size());
-        EXPECT_TRUE(value == versions[0] || value == versions[1]) << "round " << round << ", " << value.size() << " bytes";
+        EXPECT_TRUE(value == versions[0] || value == versions[1])
+            << "round " << round << ", " << value.size() << " bytes";
     }
 }

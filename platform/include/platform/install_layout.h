@@ -44,8 +44,13 @@ struct InstallLayout {
 // The layout of a program in `programDir` (an absolute folder), given the configured dirs.
 InstallLayout installLayoutFor(const std::filesystem::path& programDir, const InstallDirs& dirs);
 
-// The layout of the running program, from /proc/self/exe and configuredInstallDirs(). When the
-// program's own path cannot be read, a loose layout in the current folder.
+// The layout of the program that the symbolic link `selfLink` names (/proc/self/exe for the
+// running one). When the link cannot be read (no /proc), the program's folder is unknown: a loose
+// layout with every folder empty, so nothing is looked for in whatever folder is current, and the
+// language packs come only through the system's library search.
+InstallLayout installLayoutOf(const std::filesystem::path& selfLink, const InstallDirs& dirs);
+
+// installLayoutOf("/proc/self/exe", configuredInstallDirs()).
 InstallLayout installLayout();
 
 } // namespace platform

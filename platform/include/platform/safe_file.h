@@ -61,9 +61,11 @@ int openScratchFile(const std::filesystem::path& target, std::error_code& error)
 bool isTemporaryName(const std::filesystem::path& target, std::string_view name);
 
 // Removes the temporaries of `target` that a process killed while writing left behind: regular
-// files whose name matches the pattern above. Links and anything else at such a name stay. Call it
-// only while no other process can be replacing the same target (under the caller's own lock).
-// Returns how many were removed; a folder that cannot be read counts as none.
+// files whose name matches the pattern above. Links and anything else at such a name stay. Safe
+// while other processes write: every writer holds a shared flock on the folder for as long as its
+// temporary exists, and the sweep runs only when it gets the exclusive lock at once (otherwise it
+// removes nothing; a later sweep will). Returns how many were removed; a folder that cannot be
+// read or locked counts as none.
 std::size_t removeStaleTemporaries(const std::filesystem::path& target);
 
 // Opens `file` for appending, creating it with `mode` when missing; a symbolic link at its name

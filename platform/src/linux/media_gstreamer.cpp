@@ -28,6 +28,7 @@
 #include "../media_wave_length.h"
 #include "platform/debug.h"
 #include "platform/media.h"
+#include "platform/outside_file.h"
 #include "platform/unique_fd.h"
 
 namespace platform {
@@ -66,12 +67,8 @@ bool gstreamerReady()
 
 bool isReadableRegularFile(const std::string& path)
 {
-    // A name with a 0 byte inside would open some other, shorter name.
-    if (path.find('\0') != std::string::npos)
-        return false;
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    return fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+    // Without blocking: a FIFO at the name would hold the caller in open() for good.
+    return opensAsRegularFile(path);
 }
 
 // Hundredths of a decibel to the linear factor playbin's volume property takes.

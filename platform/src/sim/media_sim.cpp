@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "../media_events.h"
 #include "../media_wave_length.h"
 #include "platform/media.h"
+#include "platform/outside_file.h"
 #include "platform/virtual_clock.h"
 
 namespace platform {
@@ -30,19 +29,14 @@ struct SimMedia {
 };
 
 // Descriptions are a few dozen bytes; anything much larger is real media, not one of them.
-constexpr std::streamsize kDescriptionMaxBytes = 64 * 1024;
+constexpr std::size_t kDescriptionMaxBytes = 64 * 1024;
 constexpr int kPictureMaxSide = 4096;
 
 std::optional<SimMedia> readDescription(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (readRegularFile(path, kDescriptionMaxBytes, text))
         return std::nullopt;
-    std::string text(std::size_t(kDescriptionMaxBytes) + 1, '\0');
-    in.read(text.data(), kDescriptionMaxBytes + 1);
-    if (in.gcount() > kDescriptionMaxBytes)
-        return std::nullopt;
-    text.resize(std::size_t(in.gcount()));
     const auto json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object() || !json.contains("simulatedMedia"))
         return std::nullopt;
@@ -65,9 +59,7 @@ std::optional<SimMedia> readDescription(const std::string& path)
 
 std::optional<SimMedia> openMedia(const std::string& path)
 {
-    // A name with a 0 byte inside would open some other, shorter name.
-    if (path.find('\0') != std::string::npos)
-        return std::nullopt;
+    // Both readers open nothing but a regular file: a FIFO would block the probe, a device never end.
     if (auto seconds = media_detail::pcmWaveSeconds(path))
         return SimMedia{*seconds, 0, 0};
     return readDescription(path);
