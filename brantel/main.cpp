@@ -28,10 +28,7 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "  --help     show this text\n"
-    "  --version  show the version\n"
-    "\n"
-    "Exit status: 0 after Quit, SIGINT or SIGTERM; 1 when another companion is running or it\n"
-    "could not start; 2 bad arguments.\n";
+    "  --version  show the version\n";
 
 // Like the other programs: without a display the companion still starts, on the offscreen
 // platform, and keeps serving its port.

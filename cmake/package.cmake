@@ -15,7 +15,7 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "that publishes the card's devices so that every program works without the"
   "card.")
 set(CPACK_PACKAGE_CONTACT "Ostrel Labs packaging <packaging@ostrel.invalid>")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${OSTREL_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 

@@ -129,4 +129,13 @@ std::error_code readRegularFile(const std::filesystem::path& file, std::size_t m
     return {};
 }
 
+std::string outsideFileError(std::error_code error, std::size_t maxBytes)
+{
+    if (error == FileError::NotRegular)
+        return "not a regular file";
+    if (error == std::errc::file_too_large)
+        return "larger than " + std::to_string(maxBytes) + " bytes";
+    return error.message();
+}
+
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <iterator>
 
 namespace platform::profile {
 namespace {
@@ -38,22 +39,25 @@ bool sameName(std::string_view a, std::string_view b)
 }
 
 // One line of the text: [begin, end) is its content without the line ending, and `next` is where
-// the following line starts (the end of the text for the last line).
+// the following line starts (the end of the text for the last line). A line ends at "\r\n", "\n"
+// or a bare "\r", so files from any platform read alike.
 struct Line {
     std::size_t begin = 0;
     std::size_t end = 0;
     std::size_t next = 0;
+
+    bool hasEnding() const { return next != end; }
 };
 
 Line lineAt(std::string_view text, std::size_t begin)
 {
     Line line{begin, text.size(), text.size()};
-    const std::size_t newline = text.find('\n', begin);
-    if (newline != std::string_view::npos) {
-        line.end = newline;
-        line.next = newline + 1;
-        if (line.end > begin && text[line.end - 1] == '\r')
-            --line.end;
+    const std::size_t lineBreak = text.find_first_of("\r\n", begin);
+    if (lineBreak != std::string_view::npos) {
+        line.end = lineBreak;
+        line.next = lineBreak + 1;
+        if (text[lineBreak] == '\r' && line.next < text.size() && text[line.next] == '\n')
+            ++line.next;
     }
     return line;
 }
@@ -144,10 +148,27 @@ bool isNameShaped(std::string_view name)
     return !name.empty() && !hasLineBreakOrZero(name) && trimmed(name) == name;
 }
 
-std::string_view lineEndingOf(std::string_view text)
+std::string_view endingOf(std::string_view text, const Line& line)
 {
-    const std::size_t newline = text.find('\n');
-    return (newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r') ? "\r\n" : "\n";
+    return text.substr(line.end, line.next - line.end);
+}
+
+// The line ending most lines of `text` use (on a tie, the one that got there first), so lines
+// added to a file match it whatever platform wrote it; CRLF, as the classic writer uses, for a
+// text without any.
+std::string_view usualEndingOf(std::string_view text)
+{
+    constexpr std::string_view kEndings[] = {"\r\n", "\n", "\r"};
+    std::size_t counts[std::size(kEndings)] = {};
+    std::size_t best = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const Line line = lineAt(text, at);
+        at = line.next;
+        for (std::size_t i = 0; i < std::size(kEndings); ++i)
+            if (endingOf(text, line) == kEndings[i] && ++counts[i] > counts[best])
+                best = i;
+    }
+    return kEndings[best];
 }
 
 } // namespace
@@ -206,7 +227,6 @@ std::optional<std::string> withValue(std::string_view text, std::string_view sec
     if (!isWritableSection(section) || !isWritableKey(key) || (value && !isWritableValue(*value)))
         return std::nullopt;
     const Location found = locate(text, section, key);
-    const std::string_view eol = lineEndingOf(text);
     std::string out;
 
     if (found.entry) {
@@ -223,23 +243,27 @@ std::optional<std::string> withValue(std::string_view text, std::string_view sec
     if (!value)
         return std::string(text);
 
-    std::string entry;
-    entry.append(key).append("=").append(*value).append(eol);
+    const std::string_view usual = usualEndingOf(text);
+    const std::string entry = std::string(key).append("=").append(*value);
     if (found.header) {
         // After the section's last entry (or its header); a last line without an ending gets one.
+        // A bare CR put before a "\n" would join it into one CRLF and swallow the empty line that
+        // "\n" ends, so there the new line ends like the line it follows.
         const Line& after = found.lastEntry ? *found.lastEntry : *found.header;
-        out.reserve(text.size() + entry.size() + eol.size());
+        const bool wouldJoin = usual == "\r" && text.substr(after.next).starts_with('\n');
+        const std::string_view eol = wouldJoin ? endingOf(text, after) : usual;
+        out.reserve(text.size() + entry.size() + 2 * eol.size());
         out.append(text.substr(0, after.next));
-        if (after.next == after.end)
+        if (!after.hasEnding())
             out.append(eol);
-        out.append(entry).append(text.substr(after.next));
+        out.append(entry).append(eol).append(text.substr(after.next));
         return out;
     }
-    out.reserve(text.size() + section.size() + entry.size() + 2 * eol.size() + 2);
+    out.reserve(text.size() + section.size() + entry.size() + 3 * usual.size() + 2);
     out.append(text);
-    if (!text.empty() && text.back() != '\n')
-        out.append(eol);
-    out.append("[").append(section).append("]").append(eol).append(entry);
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r')
+        out.append(usual);
+    out.append("[").append(section).append("]").append(usual).append(entry).append(usual);
     return out;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QUrl>
 
+#include "media_types.h"
+
 namespace tumbel {
 
 namespace {
@@ -19,12 +21,6 @@ constexpr LoopName kLoopNames[] = {
     {LoopMode::Playlist, "Playlist"},
 };
 
-// What the player's decoders open; desktop shells use it to offer "open with".
-constexpr const char* kMimeTypes[] = {
-    "audio/x-wav",        "audio/wav",  "audio/mpeg", "audio/flac",      "audio/ogg",
-    "audio/x-vorbis+ogg", "video/mpeg", "video/mp4",  "video/x-msvideo", "video/ogg",
-};
-
 } // namespace
 
 MprisRootAdaptor::MprisRootAdaptor(QObject* host, RackRemote& remote)
@@ -34,7 +30,8 @@ MprisRootAdaptor::MprisRootAdaptor(QObject* host, RackRemote& remote)
 
 QString MprisRootAdaptor::identity() const
 {
-    return QStringLiteral("tumbel");
+    // The name desktops show for the player, as its launcher's Name.
+    return QStringLiteral("Tumbel");
 }
 
 QString MprisRootAdaptor::desktopEntry() const
@@ -50,7 +47,8 @@ QStringList MprisRootAdaptor::supportedUriSchemes() const
 QStringList MprisRootAdaptor::supportedMimeTypes() const
 {
     QStringList types;
-    for (const char* type : kMimeTypes)
+    // What the player's decoders open, the launcher's list; desktop shells use it to offer "open with".
+    for (const char* type : kMediaTypes)
         types << QString::fromLatin1(type);
     return types;
 }

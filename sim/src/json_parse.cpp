@@ -28,6 +28,14 @@ std::string readablePath(const std::string& pointer)
     return out;
 }
 
+// The parser quotes the bytes it last read, which may stop inside a multi-byte character or not be
+// UTF-8 at all; the message travels in JSON replies, which hold only UTF-8 (writing one that does
+// not throws), so such bytes become U+FFFD here.
+std::string asUtf8(const std::string& text)
+{
+    return json::parse(json(text).dump(-1, ' ', false, json::error_handler_t::replace)).get<std::string>();
+}
+
 std::optional<json> parseJson(std::string_view text, LoadError& error)
 {
     try {
@@ -43,9 +51,9 @@ std::optional<json> parseJson(std::string_view text, LoadError& error)
         error.line = lineAtOffset(text, offset);
         const std::string what = e.what();
         const auto at = what.find("syntax error");
-        error.reason = at == std::string::npos ? what : what.substr(at);
+        error.reason = asUtf8(at == std::string::npos ? what : what.substr(at));
     } catch (const std::exception& e) {
-        error.reason = e.what();
+        error.reason = asUtf8(e.what());
     }
     return std::nullopt;
 }

@@ -37,7 +37,6 @@
 
 #include "sim/machine.h"
 
-#include <fstream>
 #include <limits>
 #include <set>
 
@@ -47,6 +46,7 @@
 #include "json_parse.h"
 #include "platform/device_node.h"
 #include "platform/device_protocol.h"
+#include "platform/outside_file.h"
 
 namespace sim {
 namespace {
@@ -372,24 +372,14 @@ std::optional<Machine> parseMachine(std::string_view text, const std::string& fi
 
 std::optional<Machine> loadMachine(const std::filesystem::path& file, LoadError& error)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = LoadError{file.string(), 0, "cannot be read"};
-        return std::nullopt;
-    }
-    // One byte more than allowed tells a file at the limit from a larger one, and a device
-    // that never ends (/dev/zero) is not read for ever.
-    std::string content(kMaxMachineFileSize + 1, '\0');
-    in.read(content.data(), static_cast<std::streamsize>(content.size()));
-    if (in.bad()) {
-        error = LoadError{file.string(), 0, "cannot be read"};
-        return std::nullopt;
-    }
-    content.resize(static_cast<std::size_t>(in.gcount()));
-    if (content.size() > kMaxMachineFileSize) {
-        error = LoadError{file.string(), 0,
-                          "larger than " + std::to_string(kMaxMachineFileSize) +
-                              " bytes; a machine description is a few KiB"};
+    // A FIFO or a device (/dev/zero) named as the description is refused before it can hang or
+    // flood the daemon.
+    std::string content;
+    if (const std::error_code failure = platform::readRegularFile(file, kMaxMachineFileSize, content)) {
+        std::string reason = platform::outsideFileError(failure, kMaxMachineFileSize);
+        if (failure == std::errc::file_too_large)
+            reason += "; a machine description is a few KiB";
+        error = LoadError{file.string(), 0, reason};
         return std::nullopt;
     }
     return parseMachine(content, file.string(), error);

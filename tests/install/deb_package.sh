@@ -2,7 +2,7 @@
 # Builds the Debian package with CPack into a temporary folder and checks what it says and holds:
 # dependencies found by dpkg-shlibdeps (Qt, GStreamer, ALSA, SQLite), the programs, the applet and
 # language packs in the suite's library folder, the data under /usr/share/ostrel, no build tools,
-# and programs stripped of their debugging sections.
+# programs stripped of their debugging sections, and manual pages that name the files where they are.
 #   deb_package.sh CPACK BUILD_DIR
 set -euo pipefail
 
@@ -54,5 +54,13 @@ done
 dpkg-deb -x "$deb" "$work/unpacked"
 for binary in "$work/unpacked/usr/bin/tumbel" $(find "$work/unpacked/usr/lib" -name zelmora.cpl); do
   ! readelf -S "$binary" | grep -q '\.debug_' || fail "not stripped: $binary"
+done
+# What the manual pages' FILES sections name under the prefix is where the package put it.
+pages=("$work"/unpacked/usr/share/man/man1/*.1)
+[ -f "${pages[0]}" ] || fail "the package holds no manual pages"
+for page in "${pages[@]}"; do
+  while IFS= read -r path; do
+    compgen -G "$work/unpacked$path" >/dev/null || fail "$(basename "$page") names $path, which the package lacks"
+  done < <(sed -n '/^\.SH FILES/,/^\.SH /s/^\.I \(\/usr\/[^ ]*\).*/\1/p' "$page" | sed 's/\\-/-/g; s/\\f[BRI]//g')
 done
 echo "package: every check passed"

@@ -68,6 +68,12 @@ TEST(OutsideFile, RefusesAnythingButARegularFileWithTheReason)
         EXPECT_EQ(platform::opensAsRegularFile(c.file), !c.error || c.links == LinkAtName::Refuse);
     }
     EXPECT_EQ(make_error_code(platform::FileError::NotRegular).message(), "Not a regular file");
+
+    // The words a "FILE: reason" message gives for the refusals.
+    EXPECT_EQ(platform::outsideFileError(make_error_code(platform::FileError::NotRegular), 64),
+              "not a regular file");
+    EXPECT_EQ(platform::outsideFileError(make_error_code(std::errc::file_too_large), 64), "larger than 64 bytes");
+    EXPECT_EQ(platform::outsideFileError(make_error_code(std::errc::is_a_directory), 64), "Is a directory");
 }
 
 TEST(OutsideFile, AFifoIsRefusedWithoutWaitingForAWriter)

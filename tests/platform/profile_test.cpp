@@ -88,7 +88,9 @@ TEST(ProfileTextTest, FindsValuesByTheReadingRules)
         {"empty text", "", "S", "k", std::nullopt},
         {"value ends at a zero byte", "[S]\nk=ab\0cd\n"s, "S", "k", "ab"},
         {"zero byte in a key", "[S]\nk\0=1\nk=2\n"s, "S", "k", "2"},
-        {"lone CRs are inside one line", "[S]\rk=1\r", "S", "k", std::nullopt},
+        {"bare CR endings", "[S]\rk=1\r", "S", "k", "1"},
+        {"CR, LF and CRLF in one text", "[A]\rx=1\n[S]\r\nk=2\r", "S", "k", "2"},
+        {"a bare CR before a CRLF ends an empty line", "[S]\r\r\nk=3", "S", "k", "3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,7 +169,7 @@ TEST(ProfileTextTest, EditsTouchOnlyTheLineThatChanges)
         std::string after;
     };
     const std::vector<Case> cases = {
-        {"create in empty text", "", "Settings", "Repeat", "1", "[Settings]\nRepeat=1\n"},
+        {"create in empty text", "", "Settings", "Repeat", "1", "[Settings]\r\nRepeat=1\r\n"},
         {"replace keeps spelling, blanks and ending", "[S]\r\n  rePeat = 1 ; old\r\nx=2\r\n", "s", "Repeat",
          "3", "[S]\r\n  rePeat = 3\r\nx=2\r\n"},
         {"replace an empty value", "[S]\nk=\n", "S", "k", "5", "[S]\nk=5\n"},
@@ -175,7 +177,7 @@ TEST(ProfileTextTest, EditsTouchOnlyTheLineThatChanges)
         {"new key after the last entry, before comments", "[S]\na=1\n\n; about T\n[T]\n", "S", "b", "2",
          "[S]\na=1\nb=2\n\n; about T\n[T]\n"},
         {"new key right after a bare header", "[S]\n; note\n[T]\n", "S", "k", "1", "[S]\nk=1\n; note\n[T]\n"},
-        {"new key after a header without ending", "[S]", "S", "k", "1", "[S]\nk=1\n"},
+        {"new key after a header without ending", "[S]", "S", "k", "1", "[S]\r\nk=1\r\n"},
         {"new key after an entry without ending", "[S]\na=1", "S", "k", "1", "[S]\na=1\nk=1\n"},
         {"new key in CRLF text", "[S]\r\na=1\r\n", "S", "k", "1", "[S]\r\na=1\r\nk=1\r\n"},
         {"new key goes to the first matching section", "[S]\na=1\n[s]\nb=2\n", "S", "b", "3",
@@ -184,6 +186,13 @@ TEST(ProfileTextTest, EditsTouchOnlyTheLineThatChanges)
          "; only a comment\n[Recording]\nSampRate=1011\n"},
         {"new section after a last line without ending", "[A]\nx=1", "B", "k", "1", "[A]\nx=1\n[B]\nk=1\n"},
         {"new section in CRLF text", "[A]\r\nx=1\r\n", "B", "k", "1", "[A]\r\nx=1\r\n[B]\r\nk=1\r\n"},
+        {"new key in bare-CR text", "[S]\ra=1\r[T]\r", "S", "k", "1", "[S]\ra=1\rk=1\r[T]\r"},
+        {"new section in bare-CR text", "[A]\rx=1", "B", "k", "1", "[A]\rx=1\r[B]\rk=1\r"},
+        {"most lines decide the ending, not the first", "[S]\na=1\r\nb=2\r\n", "S", "c", "1",
+         "[S]\na=1\r\nb=2\r\nc=1\r\n"},
+        {"a tie goes to the ending seen first", "[S]\r\na=1\n", "S", "k", "1", "[S]\r\na=1\nk=1\r\n"},
+        {"a bare CR never joins the LF of an empty line after it", "[S]\ra=1\n\n;c\r;d\r;e\r", "S", "k", "1",
+         "[S]\ra=1\nk=1\n\n;c\r;d\r;e\r"},
         {"header without ']' counts as the section", "[S\na=1\n", "S", "k", "1", "[S\na=1\nk=1\n"},
         {"remove takes the line and its ending", "[S]\r\na=1\r\nk=2\r\nb=3\r\n", "S", "K", std::nullopt,
          "[S]\r\na=1\r\nb=3\r\n"},
@@ -227,6 +236,14 @@ TEST(ProfileFileTest, ReadsHandEditedFiles)
         {"zero-bytes.ini", "Settings", "Skin_File", 0, 0, "/skins/a"},
         {"zero-bytes.ini", "Settings", "Volume", 0, -7, "-7"},
         {"zero-bytes.ini", "Other", "Repeat", 3, 3, "-"},
+        {"bare-cr.ini", "Settings", "Repeat", 0, 2, "2"},
+        {"bare-cr.ini", "Settings", "Volume", 0, -1500, "-1500"},
+        {"bare-cr.ini", "Settings", "Skin_File", 0, 0, "/skins/red.bmp"},
+        {"bare-cr.ini", "Recording", "SampRate", 1011, 1010, "1010"},
+        {"mixed-endings.ini", "Settings", "Repeat", 0, 1, "1"},
+        {"mixed-endings.ini", "Settings", "Mute", 0, 1, "1"},
+        {"mixed-endings.ini", "Settings", "Volume", 0, -20, "-20"},
+        {"mixed-endings.ini", "Recording", "SampRate", 1011, 1012, "1012"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " " + c.section + "/" + c.key);
@@ -266,6 +283,23 @@ TEST(ProfileFileTest, WritesKeepEveryOtherByteOfHandEditedFiles)
          "[SETTINGS]\nMute=0\nVolume=-10\n[Extra]\nk=v\n"},
         {"zero-bytes.ini", "Settings", "Volume", "-8",
          "[Settings]\nSkin_File=/skins/a\0hidden.bmp\nVolume=-8\n[Other\0]\nRepeat=1\n"s},
+        {"bare-cr.ini", "Settings", "Repeat", "0",
+         "[Settings]\rRepeat=0\rVolume=-1500\rSkin_File=/skins/red.bmp\r[Recording]\rSampRate=1010\r"},
+        {"bare-cr.ini", "Settings", "Mute", "1",
+         "[Settings]\rRepeat=2\rVolume=-1500\rSkin_File=/skins/"
+         "red.bmp\rMute=1\r[Recording]\rSampRate=1010\r"},
+        {"bare-cr.ini", "Extra", "k", "v",
+         "[Settings]\rRepeat=2\rVolume=-1500\rSkin_File=/skins/"
+         "red.bmp\r[Recording]\rSampRate=1010\r[Extra]\rk=v\r"},
+        {"mixed-endings.ini", "Settings", "Mute", "0",
+         "; edited on three systems\r\n[Settings]\r\nRepeat=1\nMute=0\rVolume=-20\r\n\r\n[Recording]\r\n"
+         "SampRate=1012\r\n"},
+        {"mixed-endings.ini", "Settings", "Repeat", std::nullopt,
+         "; edited on three "
+         "systems\r\n[Settings]\r\nMute=1\rVolume=-20\r\n\r\n[Recording]\r\nSampRate=1012\r\n"},
+        {"mixed-endings.ini", "Settings", "Position_X", "400",
+         "; edited on three systems\r\n[Settings]\r\nRepeat=1\nMute=1\rVolume=-20\r\nPosition_X=400\r\n\r\n"
+         "[Recording]\r\nSampRate=1012\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " " + c.section + "/" + c.key);
@@ -296,18 +330,20 @@ TEST(ProfileFileTest, SettingsSurviveRunsAndHandEdits)
     };
     save(0, 0, 0, 400, 300, "");
     EXPECT_EQ(readBytes(file),
-              "[Settings]\nRepeat=0\nMute=0\nVolume=0\nPosition_X=400\nPosition_Y=300\nSkin_File=\n");
+              "[Settings]\r\nRepeat=0\r\nMute=0\r\nVolume=0\r\nPosition_X=400\r\nPosition_Y=300\r\n"
+              "Skin_File=\r\n");
     EXPECT_EQ(profile::readInt(file, "Settings", "Position_X", 150), 400);
     EXPECT_EQ(profile::readInt(file, "Settings", "Position_Y", 150), 300);
 
-    writeBytes(file, readBytes(file) + "Check_Audio_CD=1\n");
+    writeBytes(file, readBytes(file) + "Check_Audio_CD=1\r\n");
     save(3, 1, -3000, -5, 20, "/skins/red.bmp");
     EXPECT_FALSE(profile::writeInt(file, "Recording", "SampRate", 1011));
     EXPECT_FALSE(profile::writeInt(file, "Recording", "SampSize", 1015));
     EXPECT_FALSE(profile::writeInt(file, "Recording", "Channels", 1017));
-    EXPECT_EQ(readBytes(file), "[Settings]\nRepeat=3\nMute=1\nVolume=-3000\nPosition_X=-5\nPosition_Y=20\n"
-                               "Skin_File=/skins/red.bmp\nCheck_Audio_CD=1\n"
-                               "[Recording]\nSampRate=1011\nSampSize=1015\nChannels=1017\n");
+    EXPECT_EQ(readBytes(file),
+              "[Settings]\r\nRepeat=3\r\nMute=1\r\nVolume=-3000\r\nPosition_X=-5\r\nPosition_Y=20\r\n"
+              "Skin_File=/skins/red.bmp\r\nCheck_Audio_CD=1\r\n"
+              "[Recording]\r\nSampRate=1011\r\nSampSize=1015\r\nChannels=1017\r\n");
     EXPECT_EQ(profile::readInt(file, "Settings", "Check_Audio_CD", 0), 1);
     EXPECT_EQ(profile::readInt(file, "Settings", "Volume", 0), -3000);
     EXPECT_EQ(folderEntries(file.parent_path()), std::vector<std::string>{"tumbel.ini"});
@@ -338,7 +374,7 @@ TEST(ProfileFileTest, WritesCreateMissingFoldersOrSayWhyNot)
 {
     const auto file = testsupport::sandbox().root / "new" / "folder" / "tumbel.ini";
     EXPECT_FALSE(profile::writeInt(file, "Recording", "SampRate", 1012));
-    EXPECT_EQ(readBytes(file), "[Recording]\nSampRate=1012\n");
+    EXPECT_EQ(readBytes(file), "[Recording]\r\nSampRate=1012\r\n");
     // Removing from a missing file creates nothing.
     const auto other = testsupport::sandbox().root / "absent.ini";
     EXPECT_FALSE(profile::removeKey(other, "Settings", "Repeat"));
@@ -432,5 +468,5 @@ TEST(ProfileFileTest, NeverWritesThroughASymbolicLink)
     std::filesystem::create_symlink(target, dangling);
     EXPECT_FALSE(profile::writeInt(dangling, "Settings", "Repeat", 1));
     EXPECT_FALSE(std::filesystem::exists(target));
-    EXPECT_EQ(readBytes(dangling), "[Settings]\nRepeat=1\n");
+    EXPECT_EQ(readBytes(dangling), "[Settings]\r\nRepeat=1\r\n");
 }

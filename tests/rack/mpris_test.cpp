@@ -8,6 +8,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QFile>
 
 #include "mpris_service.h"
 #include "planted_fifo.h"
@@ -21,6 +22,21 @@ const QString kService = QStringLiteral("org.mpris.MediaPlayer2.tumbel");
 const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// The value of `key` in the player's launcher, as the desktop reads it.
+QString launcherValue(const QString& key)
+{
+    QFile launcher(QStringLiteral(OSTREL_TUMBEL_LAUNCHER));
+    if (!launcher.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QString prefix = key + QLatin1Char('=');
+    while (!launcher.atEnd()) {
+        const QString line = QString::fromUtf8(launcher.readLine()).trimmed();
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size());
+    }
+    return {};
+}
 
 // What the player announced, as a desktop's media widget receives it.
 class Listener : public QObject {
@@ -268,7 +284,14 @@ TEST_F(Mpris, TheRootInterfaceNamesThePlayer)
                  {QStringLiteral("org.mpris.MediaPlayer2"), QString::fromLatin1(name)});
         return reply.arguments().value(0).value<QDBusVariant>().variant();
     };
-    EXPECT_EQ(root("Identity").toString(), QStringLiteral("tumbel"));
+    // Desktops show the player under one name and offer it for one list of types, whether they
+    // learn them from its launcher or over the bus.
+    EXPECT_EQ(root("Identity").toString(), QStringLiteral("Tumbel"));
+    EXPECT_EQ(root("Identity").toString(), launcherValue(QStringLiteral("Name")));
+    const QStringList launcherTypes =
+        launcherValue(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    EXPECT_FALSE(launcherTypes.isEmpty());
+    EXPECT_EQ(root("SupportedMimeTypes").toStringList(), launcherTypes);
     EXPECT_EQ(root("DesktopEntry").toString(), QStringLiteral("org.ostrel.Tumbel"));
     EXPECT_EQ(root("SupportedUriSchemes").toStringList(), QStringList{QStringLiteral("file")});
     EXPECT_TRUE(root("CanQuit").toBool());

@@ -100,11 +100,15 @@ TEST(CdDisc, HostileTextsAreRefusedWithoutCostOrCrash)
         "{\"tracks\":[\"03:1x:00\"]}",
         "{\"tracks\":[\"-3:10:00\"]}",
         std::string("{\"tracks\":[\"03:10:00\0\"]}", 24),
+        "\xC3\xA9",                                 // the parser quotes half a character
+        "{\"title\": \"Caf\xE9\", \"tracks\": []}", // not UTF-8
     };
     for (const std::string& text : cases) {
         sim::LoadError error;
         EXPECT_FALSE(sim::parseCdDisc(text, "hostile", error)) << text.substr(0, 40);
         EXPECT_FALSE(error.reason.empty()) << text.substr(0, 40);
+        // The reason goes back in a JSON reply, which must be writable.
+        EXPECT_NO_THROW((void)nlohmann::json(error.message()).dump()) << text.substr(0, 40);
     }
 }
 

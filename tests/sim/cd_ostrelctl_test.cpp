@@ -3,10 +3,15 @@
 // the disc in the drive stays.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/cdaudio.h"
@@ -34,6 +39,8 @@ struct Result {
     std::string output; // standard output and error together
 };
 
+// Runs `ostrelctl cd ARGS...`; code -2 when it has not ended within a bound far beyond any
+// honest run, so a command that hangs fails the test instead of stopping it.
 Result run(std::vector<std::string> args)
 {
     args.insert(args.begin(), {ostrelctl().string(), "cd"});
@@ -48,10 +55,17 @@ Result run(std::vector<std::string> args)
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
     Result result;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
-        ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.code = WEXITSTATUS(status);
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        pollfd fd{ended, POLLIN, 0};
+        if (ended >= 0 && ::poll(&fd, 1, 20000) != 1)
+            ::kill(pid, SIGKILL);
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid)
+            result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+        if (ended >= 0)
+            ::close(ended);
+    }
     posix_spawn_file_actions_destroy(&actions);
     std::ifstream in(out);
     result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -119,22 +133,38 @@ TEST_F(CdCommands, ABadDiscFileIsRefusedAndTheDiscStays)
     EXPECT_EQ(r.output, "ostrelctl: " + bad.string() + ":4: tracks[1]: a length \"MM:SS:FF\" (minutes, " +
                             "seconds 0-59, frames 0-74) expected\n");
 
-    const fs::path large = testsupport::sandbox().base / "large.json";
+    // Files that cannot be a disc are refused by name, before the drive is touched; none may
+    // hang the command or take the driver down.
+    const fs::path folder = testsupport::sandbox().base;
+    const fs::path large = folder / "large.json";
     std::ofstream(large) << std::string(9000, ' ') << R"({"tracks": ["03:10:00"]})";
+    const fs::path fifo = folder / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path latin1 = folder / "latin1.json";
+    std::ofstream(latin1) << "{\"title\": \"Caf\xE9\", \"tracks\": [\"03:10:00\"]}";
+    const fs::path accent = folder / "accent.json"; // UTF-8, but no JSON: the driver refuses it
+    std::ofstream(accent) << "\xC3\xA9";
     const struct {
         std::vector<std::string> args;
-        const char* says;
+        std::string says; // the start of the one line printed
     } refused[] = {
-        {{"insert", large.string()}, "larger than 8192 bytes"},
-        {{"insert", (testsupport::sandbox().base / "missing.json").string()}, "cannot read"},
-        {{"insert"}, "expected status, eject"},
-        {{"spin"}, "expected status, eject"},
-        {{"status", "now"}, "expected status, eject"},
+        {{"insert", large.string()}, large.string() + ": larger than 8192 bytes"},
+        {{"insert", (folder / "missing.json").string()},
+         (folder / "missing.json").string() + ": No such file"},
+        {{"insert", fifo.string()}, fifo.string() + ": not a regular file"},
+        {{"insert", "/dev/zero"}, "/dev/zero: not a regular file"},
+        {{"insert", folder.string()}, folder.string() + ": Is a directory"},
+        {{"insert", latin1.string()}, latin1.string() + ": not UTF-8 text"},
+        {{"insert", accent.string()}, accent.string() + ":1: syntax error"},
+        {{"insert"}, "cd: expected status, eject"},
+        {{"spin"}, "cd: expected status, eject"},
+        {{"status", "now"}, "cd: expected status, eject"},
     };
     for (const auto& c : refused) {
         r = run(c.args);
-        EXPECT_EQ(r.code, 1) << c.args[0];
-        EXPECT_TRUE(contains(r.output, c.says)) << r.output;
+        EXPECT_EQ(r.code, 1) << c.args.back();
+        EXPECT_TRUE(r.output.starts_with("ostrelctl: " + c.says)) << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
     }
     EXPECT_TRUE(contains(run({"status"}).output, "disc \"Three short tracks\": 3 tracks")) << "unchanged";
 }

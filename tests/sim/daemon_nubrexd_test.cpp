@@ -78,10 +78,25 @@ struct Finished {
     std::string output;
 };
 
+bool waitForExit(pid_t pid)
+{
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0)
+        return errno == ESRCH; // already gone
+    pollfd fd{pidfd, POLLIN, 0};
+    int ready = ::poll(&fd, 1, 10000); // a bound for a broken daemon, not a wait for time to pass
+    ::close(pidfd);
+    return ready == 1;
+}
+
+// Runs nubrexd to its end; a run that has not ended within waitForExit's bound is killed and
+// reads as exit code -1, so a start-up that hangs fails the test instead of stopping it.
 Finished run(const std::vector<std::string>& args)
 {
     Spawned child = spawn(args);
     EXPECT_GT(child.pid, 0);
+    if (!waitForExit(child.pid))
+        ::kill(child.pid, SIGKILL);
     Finished result;
     result.output = readAll(child.output);
     int status = 0;
@@ -105,17 +120,6 @@ pid_t readPidFile()
 }
 
 // Waits for a process that is not our child to end: its pidfd becomes readable when it exits.
-bool waitForExit(pid_t pid)
-{
-    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0)
-        return errno == ESRCH; // already gone
-    pollfd fd{pidfd, POLLIN, 0};
-    int ready = ::poll(&fd, 1, 10000); // a bound for a broken daemon, not a wait for time to pass
-    ::close(pidfd);
-    return ready == 1;
-}
-
 TEST(DaemonNubrexd, IsUsableWhenItReturnsRefusesASecondInstanceAndCleansUpOnSigterm)
 {
     fs::path requestLog = testsupport::sandbox().base / "requests.log";
@@ -343,9 +347,28 @@ TEST(DaemonNubrexd, RefusesABadMachineDescriptionAndBadArguments)
     EXPECT_EQ(refused.output, expected.message() + "\n");
     EXPECT_FALSE(fs::exists(testsupport::sandbox().runtime / "devices"));
 
-    auto endless = run({"--machine", "/dev/zero", "--runtime-dir", testsupport::sandbox().runtime.string()});
-    EXPECT_EQ(endless.exitCode, 1);
-    EXPECT_EQ(endless.output, "/dev/zero: larger than 1048576 bytes; a machine description is a few KiB\n");
+    // Names that are no description are refused at once, by name; none may hang the start.
+    const fs::path folder = testsupport::sandbox().base;
+    const fs::path fifo = folder / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path large = folder / "large.json";
+    std::ofstream(large) << "{\"devices\": []}" << std::string(sim::kMaxMachineFileSize, ' ');
+    const struct {
+        fs::path machine;
+        std::string output;
+    } refusedFiles[] = {
+        {"/dev/zero", "/dev/zero: not a regular file\n"},
+        {fifo, fifo.string() + ": not a regular file\n"},
+        {folder, folder.string() + ": Is a directory\n"},
+        {folder / "missing.json", (folder / "missing.json").string() + ": No such file or directory\n"},
+        {large, large.string() + ": larger than 1048576 bytes; a machine description is a few KiB\n"},
+    };
+    for (const auto& c : refusedFiles) {
+        auto result =
+            run({"--machine", c.machine.string(), "--runtime-dir", testsupport::sandbox().runtime.string()});
+        EXPECT_EQ(result.exitCode, 1) << c.machine;
+        EXPECT_EQ(result.output, c.output);
+    }
 
     EXPECT_EQ(run({"--runtime-dir", "x"}).exitCode, 2);
     for (const char* timeout : {"0", "soon", "-5", "99999999999999999999"})

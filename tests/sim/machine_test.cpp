@@ -128,7 +128,7 @@ TEST(Machine, AFileThatCannotBeReadIsReportedWithoutALine)
     sim::LoadError error;
     EXPECT_FALSE(sim::loadMachine(testsupport::sandbox().base / "absent.json", error));
     EXPECT_EQ(error.line, 0);
-    EXPECT_NE(error.message().find("absent.json: cannot be read"), std::string::npos);
+    EXPECT_NE(error.message().find("absent.json: No such file or directory"), std::string::npos);
 }
 
 TEST(Machine, InterfacePathKeepsTheCaseOfTheDescription)
@@ -219,11 +219,11 @@ TEST_P(HostileMachine, IsRefusedWithTheReason)
 INSTANTIATE_TEST_SUITE_P(Generated, HostileMachine, testing::ValuesIn(hostileCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Machine, AFileWithoutEndIsRefusedBySize)
+TEST(Machine, AFileWithoutEndIsRefusedBeforeAByteIsRead)
 {
     sim::LoadError error;
     EXPECT_FALSE(sim::loadMachine("/dev/zero", error));
-    EXPECT_EQ(error.message(), "/dev/zero: larger than 1048576 bytes; a machine description is a few KiB");
+    EXPECT_EQ(error.message(), "/dev/zero: not a regular file");
 }
 
 TEST(Machine, ANodeJustUnderWhatAClientReadsStillLoads)

@@ -177,8 +177,19 @@ TEST_F(MixerCommands, WatchPrintsChangesUntilInterrupted)
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     auto first = watcher.line(deadline);
     ASSERT_TRUE(first && first->starts_with("watching ")) << first.value_or("(nothing)");
-    EXPECT_EQ(run({"spdif-monitor", "on"}).first, 0);
-    EXPECT_EQ(watcher.line(deadline), "control " + std::to_string(kSpdif) + " = 1");
+    // Each change reads as `mixer set` takes it: line, control, type and id, then the value.
+    const struct {
+        std::vector<std::string> change;
+        std::string printed;
+    } cases[] = {
+        {{"spdif-monitor", "on"}, "Recording/SPDIF Monitor [onoff, id 22] = 1"},
+        {{"mixer", "set", "effect", "environment", "Stadium"}, "Effect Environment [mux, id 23] = stadium"},
+        {{"mixer", "set", "Volume", "Volume", "1000"}, "Volume Volume [volume, id 1] = 1000 1000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.change).first, 0);
+        EXPECT_EQ(watcher.line(deadline), c.printed);
+    }
     ::kill(watcher.pid, SIGINT);
     EXPECT_EQ(watcher.wait(), 0);
 }
@@ -203,7 +214,7 @@ TEST(MixerWatch, RidesOutARestartOfTheDriver)
     auto first = watcher.line(deadline);
     ASSERT_TRUE(first && first->starts_with("watching ")) << first.value_or("(nothing)");
     ASSERT_EQ(run({"spdif-monitor", "on"}).first, 0);
-    EXPECT_EQ(watcher.line(deadline), "control " + std::to_string(kSpdif) + " = 1");
+    EXPECT_EQ(watcher.line(deadline), "Recording/SPDIF Monitor [onoff, id 22] = 1");
 
     ASSERT_TRUE(driver.kill(SIGKILL));
     EXPECT_EQ(watcher.line(deadline),
@@ -215,9 +226,9 @@ TEST(MixerWatch, RidesOutARestartOfTheDriver)
               "ostrelctl: the driver is back; watching again (changes made meanwhile are not shown)");
 
     ASSERT_EQ(run({"spdif-monitor", "on"}).first, 0);
-    EXPECT_EQ(watcher.line(deadline), "control " + std::to_string(kSpdif) + " = 1");
+    EXPECT_EQ(watcher.line(deadline), "Recording/SPDIF Monitor [onoff, id 22] = 1");
     ASSERT_EQ(run({"jack", "mic", "output"}).first, 0);
-    EXPECT_EQ(watcher.line(deadline), "control " + std::to_string(kCenter) + " = 1");
+    EXPECT_EQ(watcher.line(deadline), "Volume/Center Output [onoff, id 12] = 1");
     ::kill(watcher.pid, SIGINT);
     EXPECT_EQ(watcher.wait(), 0);
 }

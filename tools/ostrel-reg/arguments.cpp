@@ -49,9 +49,7 @@ const char* usageText()
            "Options:\n"
            "  --db FILE   use the registry database FILE instead of the system one\n"
            "  --help      show this text\n"
-           "  --version   show the version\n"
-           "\n"
-           "Exit status: 0 done, 1 not found or malformed input, 2 the database failed.\n";
+           "  --version   show the version\n";
 }
 
 std::optional<Arguments> parseArguments(const std::vector<std::string>& args, std::string& error)

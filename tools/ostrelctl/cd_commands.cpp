@@ -1,6 +1,5 @@
 #include "cd_commands.h"
 
-#include <fstream>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -9,6 +8,7 @@
 
 #include "platform/cd_time.h"
 #include "platform/control_channel.h"
+#include "platform/outside_file.h"
 #include "platform/system.h"
 
 namespace ostrelctl {
@@ -62,10 +62,22 @@ void printDrive(Session& s, const json& state)
               << msfText(t.is_number_unsigned() ? t.get<std::uint64_t>() : 0) << '\n';
 }
 
-// Sends one drive command and shows the drive as the driver then reports it.
+bool isUtf8(const std::string& text)
+{
+    try {
+        (void)json(text).dump();
+        return true;
+    } catch (const json::type_error&) {
+        return false;
+    }
+}
+
+// Sends one drive command and shows the drive as the driver then reports it. A file name that is
+// not UTF-8 goes with replacement characters: the driver only names it in its messages.
 int send(Session& s, const json& command)
 {
-    const auto line = platform::controlExchange(platform::runtimeDir(), command.dump());
+    const auto line = platform::controlExchange(platform::runtimeDir(),
+                                                command.dump(-1, ' ', false, json::error_handler_t::replace));
     if (!line) {
         s.err << "ostrelctl: driver not found\n";
         return kExitNoDriver;
@@ -85,6 +97,26 @@ int send(Session& s, const json& command)
     return kExitSuccess;
 }
 
+// Reads the disc file here, so that a file that cannot be a disc is refused before the drive is
+// touched and the disc in it stays.
+Parsed parseInsert(const std::string& file)
+{
+    std::string text;
+    if (const std::error_code error = platform::readRegularFile(file, kMaxDiscFile, text)) {
+        std::string reason = platform::outsideFileError(error, kMaxDiscFile);
+        if (error == std::errc::file_too_large)
+            reason += "; a disc file is a few KiB";
+        return fail(file + ": " + reason);
+    }
+    // The text travels inside a JSON command, which holds only UTF-8; a disc file is JSON, which
+    // is UTF-8 too.
+    if (!isUtf8(text))
+        return fail(file + ": not UTF-8 text; a disc file is JSON");
+    return ready([file, text](Session& s) {
+        return send(s, {{"op", "cd-insert"}, {"file", file}, {"text", text}});
+    });
+}
+
 Parsed parseCd(Args args)
 {
     if (args.size() == 1) {
@@ -92,23 +124,8 @@ Parsed parseCd(Args args)
             if (args[0] == op)
                 return ready([op](Session& s) { return send(s, {{"op", "cd-" + std::string(op)}}); });
     }
-    if (args.size() == 2 && args[0] == "insert") {
-        const std::string file(args[1]);
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            return fail("cd insert: cannot read " + file);
-        std::string text(kMaxDiscFile + 1, '\0');
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        if (in.bad())
-            return fail("cd insert: cannot read " + file);
-        text.resize(static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxDiscFile)
-            return fail("cd insert: " + file + " is larger than " + std::to_string(kMaxDiscFile) +
-                        " bytes; a disc file is a few KiB");
-        return ready([file, text](Session& s) {
-            return send(s, {{"op", "cd-insert"}, {"file", file}, {"text", text}});
-        });
-    }
+    if (args.size() == 2 && args[0] == "insert")
+        return parseInsert(std::string(args[1]));
     return fail("cd: expected status, eject, close, remove or insert DISC.json");
 }
 

@@ -252,10 +252,7 @@ std::string usageText()
     }
     text << "\nOptions:\n"
             "  --help                show this help\n"
-            "  --version             show the version\n\n"
-            "Exit status: 0 done, 1 refused or malformed value, 2 driver not found,\n"
-            "3 driver busy (too many clients; try again),\n"
-            "4 done, but the driver could not save its settings for its next start.\n";
+            "  --version             show the version\n";
     return text.str();
 }
 

@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "drvctl/driver_mixer.h"
+#include "mixer_text.h"
 #include "platform/mixer.h"
 #include "platform/system.h"
 
@@ -18,33 +19,6 @@ namespace ostrelctl {
 namespace {
 
 using Args = std::span<const std::string_view>;
-namespace ct = platform::control_type;
-
-struct Named {
-    std::string_view name;
-    std::uint32_t value;
-};
-
-const Named kControlTypeNames[] = {
-    {"boolean", ct::kBoolean},   {"onoff", ct::kOnOff},
-    {"mute", ct::kMute},         {"mono", ct::kMono},
-    {"loudness", ct::kLoudness}, {"fader", ct::kFader},
-    {"volume", ct::kVolume},     {"bass", ct::kBass},
-    {"treble", ct::kTreble},     {"singleselect", ct::kSingleSelect},
-    {"mux", ct::kMux},           {"multipleselect", ct::kMultipleSelect},
-    {"mixer", ct::kMixer},
-};
-
-std::string typeName(std::uint32_t type)
-{
-    for (const Named& n : kControlTypeNames)
-        if (n.value == type)
-            return std::string(n.name);
-    char hex[16];
-    auto end = std::to_chars(hex, hex + sizeof hex, type, 16).ptr;
-    return "0x" + std::string(hex, end);
-}
-
 bool sameText(std::string_view a, std::string_view b)
 {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -81,27 +55,6 @@ int noMixer(Session& s)
 {
     s.err << "ostrelctl: the driver's mixer was not found\n";
     return kExitNoDriver;
-}
-
-// Values of a control, as "v" or "v1 v2" per channel, a selector as its selected items.
-std::string valuesText(platform::MixerHandle& handle, const platform::MixerLine& line,
-                       const platform::MixerControl& control)
-{
-    const std::uint32_t channels = (control.flags & platform::kControlUniform) ? 1 : line.channels;
-    auto values = handle.values(control.controlId, channels, control.items);
-    if (!values)
-        return "unavailable";
-    std::string text;
-    if (control.items > 0) {
-        auto texts = handle.listTexts(control.controlId, 1, control.items);
-        for (std::uint32_t i = 0; i < control.items && i < values.value.size(); ++i)
-            if (values.value[i] && texts && i < texts.value.size())
-                text += (text.empty() ? "" : ",") + texts.value[i].name;
-        return text.empty() ? "none" : text;
-    }
-    for (std::uint32_t v : values.value)
-        text += (text.empty() ? "" : " ") + std::to_string(v);
-    return text;
 }
 
 void listLine(Session& s, platform::MixerHandle& handle, const platform::MixerLine& line,
@@ -245,17 +198,14 @@ constexpr int kDefaultWaitSeconds = 60;
 struct Printer final : platform::MixerNotificationSink {
     Session* session = nullptr;
     platform::MixerHandle* handle = nullptr;
+    ControlNames names;
     int waitSeconds = kDefaultWaitSeconds;
     // While the driver is away: when to give up on it.
     std::optional<std::chrono::steady_clock::time_point> giveUpAt;
 
     void mixerControlChanged(const platform::MixerControlChange& change) override
     {
-        session->out << "control " << change.controlId;
-        auto values = handle->values(change.controlId, 1, 0);
-        if (values && values.value.size() == 1)
-            session->out << " = " << values.value[0];
-        session->out << std::endl;
+        session->out << names.describe(*handle, change.controlId) << std::endl;
     }
 
     void mixerDriverLost() override
@@ -268,6 +218,7 @@ struct Printer final : platform::MixerNotificationSink {
     void mixerDriverBack() override
     {
         giveUpAt.reset();
+        names.read(*handle);
         // Changes made while it was away were never announced.
         session->err << "ostrelctl: the driver is back; watching again (changes made meanwhile are not shown)"
                      << std::endl;
@@ -302,6 +253,7 @@ int watch(Session& s, int waitSeconds)
         return noMixer(s);
     }
     printer.handle = m.mixer.handle();
+    printer.names.read(*printer.handle);
     s.out << "watching " << m.mixers->capabilities(m.mixer.mixerId()).value.productName << std::endl;
     int result = kExitSuccess;
     for (;;) {

@@ -45,6 +45,10 @@ bool opensAsRegularFile(const std::filesystem::path& file);
 std::error_code readRegularFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& out,
                                 LinkAtName links = LinkAtName::Follow);
 
+// Why a read of at most `maxBytes` was refused, in words for a "FILE: reason" message: "not a
+// regular file", "larger than N bytes", or the system's text for the error.
+std::string outsideFileError(std::error_code error, std::size_t maxBytes);
+
 } // namespace platform
 
 template <> struct std::is_error_code_enum<platform::FileError> : std::true_type {

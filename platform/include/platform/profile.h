@@ -3,8 +3,8 @@
 // key by key as the classic profile calls do.
 //
 // The format as read here:
-// - Lines end at "\n"; one "\r" before it belongs to the line ending. Lines are bytes: nothing is
-//   converted between encodings.
+// - Lines end at "\r\n", "\n" or a bare "\r", alike and mixed in one file. Lines are bytes:
+//   nothing is converted between encodings.
 // - A line whose first non-blank byte is '[' starts a section. Its name runs to the first ']', or
 //   to the end of the line when there is none; blanks around the name are ignored.
 // - A line whose first non-blank byte is ';' is a comment. Any other line holding '=' is an entry:
@@ -60,7 +60,8 @@ bool isWritableValue(std::string_view value);
 //   comments and blank lines that follow the section stay where they are.
 // - A missing section is added at the end of the text.
 // - Removing a missing key leaves the text unchanged.
-// New lines end like the first line break of `text` ("\r\n" or "\n"; "\n" for a text without one).
+// New lines end like most lines of `text` (on a tie, the ending that got there first; "\r\n" for a
+// text without a line break).
 // Names and a value that fail the isWritable checks give nullopt.
 std::optional<std::string> withValue(std::string_view text, std::string_view section, std::string_view key,
                                      std::optional<std::string_view> value);
