@@ -22,4 +22,9 @@ inline constexpr const char* kTrayClassName = "BrantelClass";
 inline constexpr std::uint32_t WM_TRAY_SHOWICON = 0x405;    // wparam: 1 show, 0 hide
 inline constexpr std::uint32_t WM_TRAY_SHEETWINDOW = 0x406; // wparam: the sheet's window, 0 when it closes
 
+// The open sheet's own window class, so that a companion started after the sheet can find it, and
+// the companion's question there: the sheet answers with WM_TRAY_SHEETWINDOW and its window.
+inline constexpr const char* kSheetClassName = "TonvanePropSheet";
+inline constexpr std::uint32_t WM_TRAY_WHICHSHEET = 0x407;
+
 } // namespace zelmora

@@ -47,6 +47,7 @@ CTonvanePropSheet::CTonvanePropSheet(AppletContext& context, const QString& capt
 
 CTonvanePropSheet::~CTonvanePropSheet()
 {
+    closeSheetPort();
     m_mixerNotifier.reset();
     m_context.mixer.CloseDriverMixer();
 }
@@ -72,6 +73,7 @@ bool CTonvanePropSheet::onInitDialog()
     }
 
     tellTray(windowHandle());
+    openSheetPort();
     return result;
 }
 
@@ -102,7 +104,32 @@ void CTonvanePropSheet::mixerDriverBack()
 
 void CTonvanePropSheet::onDestroy()
 {
+    // Closed first: a question arriving now must not be answered with a window that is going.
+    closeSheetPort();
     tellTray(platform::messages::kNoWindow);
+}
+
+// A companion that starts while the sheet is open has missed the window it was told at the
+// opening; it asks here. When another open sheet already holds the name, that one answers.
+void CTonvanePropSheet::openSheetPort()
+{
+    auto port = std::make_unique<platform::messages::MessagePort>(kSheetClassName);
+    if (!port->isOpen())
+        return;
+    m_sheetPort = std::move(port);
+    m_sheetPortNotifier = std::make_unique<ui::FdNotifier>(m_sheetPort->fd(), [this] {
+        bool asked = false;
+        m_sheetPort->dispatch(
+            [&](const platform::messages::Message& m) { asked |= m.message == WM_TRAY_WHICHSHEET; });
+        if (asked)
+            tellTray(windowHandle());
+    });
+}
+
+void CTonvanePropSheet::closeSheetPort()
+{
+    m_sheetPortNotifier.reset();
+    m_sheetPort.reset();
 }
 
 void CTonvanePropSheet::tellTray(std::uint64_t window)

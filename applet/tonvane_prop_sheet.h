@@ -3,14 +3,16 @@
 // Equalizer, the two Speaker pages for the 6-channel codec, SPDIF-In when the driver's mixer has
 // the S/PDIF input, General), keeps the driver's mixer open while its window lives with itself
 // as notification target, hands mixer changes to the pages whose windows exist, and tells the
-// tray companion its window when it opens and 0 when it closes. When the driver comes back after
-// going away, the pages read their mixer switches again. UI thread only.
+// tray companion its window when it opens and 0 when it closes. While its window lives it holds a
+// message port of its own where a companion started later asks for the window. When the driver
+// comes back after going away, the pages read their mixer switches again. UI thread only.
 
 #include <memory>
 
 #include "applet_context.h"
 #include "equalizer_page.h"
 #include "general_page.h"
+#include "platform/messages.h"
 #include "sound_effect_page.h"
 #include "spdif_in_page.h"
 #include "speaker_config_page.h"
@@ -47,6 +49,8 @@ private:
     // switch not found is marked absent.
     void findMixerControls();
     void tellTray(std::uint64_t window);
+    void openSheetPort();
+    void closeSheetPort();
 
     AppletContext& m_context;
     QString m_strSndEfctTitle;
@@ -56,6 +60,8 @@ private:
     QString m_strSpdifInTitle;
     QString m_strGeneralTitle;
     std::unique_ptr<ui::FdNotifier> m_mixerNotifier;
+    std::unique_ptr<platform::messages::MessagePort> m_sheetPort;
+    std::unique_ptr<ui::FdNotifier> m_sheetPortNotifier; // after the port: it reads from it
 };
 
 } // namespace zelmora

@@ -19,6 +19,12 @@ bool readShowIcon(platform::Registry& registry)
     return stored != 0;
 }
 
+bool askOpenSheet()
+{
+    const auto sheet = platform::messages::findWindow(kSheetPortName);
+    return sheet && platform::messages::post(*sheet, kWhichSheetMessage, 0, 0);
+}
+
 Companion::Companion(bool iconVisible, CompanionActions actions)
     : actions_(std::move(actions)), iconVisible_(iconVisible)
 {

@@ -7,6 +7,9 @@
 //   0x405 wparam 1 = show the icon, 0 = hide it; any other wparam is ignored.
 //   0x406 wparam = the open sheet's native window id, 0 when it closes.
 // Every other message is ignored. UI thread only.
+//
+// A sheet opened before the companion started told nobody its window; it holds a port of its own
+// ("TonvanePropSheet") while it is open and answers 0x407 there with 0x406 to the companion.
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +28,12 @@ using platform::messages::WindowId;
 inline constexpr const char* kPortName = "BrantelClass";
 inline constexpr std::uint32_t kShowIconMessage = platform::messages::kUserMessage + 5;
 inline constexpr std::uint32_t kSheetWindowMessage = platform::messages::kUserMessage + 6;
+inline constexpr const char* kSheetPortName = "TonvanePropSheet";
+inline constexpr std::uint32_t kWhichSheetMessage = platform::messages::kUserMessage + 7;
+
+// Asks a control panel sheet that is already open for its window; the answer arrives on the
+// companion's port as kSheetWindowMessage. False when no sheet is open (or it cannot be asked).
+bool askOpenSheet();
 
 // The setting the control panel's General page stores: HKLM "Software\Ostrel\AC97 Audio\Brantel",
 // value "ShowIcon", one byte. Missing, unreadable or not one byte long: shown.

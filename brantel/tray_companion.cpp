@@ -46,6 +46,8 @@ TrayCompanion::TrayCompanion(platform::messages::MessagePort port, bool showIcon
     connect(&trayRecheck_, &QTimer::timeout, this, [this] { checkTray(); });
     checkTray();
     showState();
+    // The port is watched from here on, so the answer of a sheet opened before us is heard.
+    askOpenSheet();
 }
 
 TrayCompanion::~TrayCompanion()

@@ -1,6 +1,7 @@
 #pragma once
 // The running companion: its message port watched by the event loop, the Companion state fed
-// from it, and the tray icon with its menu as a thin view of that state.
+// from it, and the tray icon with its menu as a thin view of that state. At start it asks a
+// control panel sheet that is already open for its window.
 //
 // When the desktop has no system tray the companion keeps running and keeps its state (it says
 // so once on standard error). Qt does not announce a tray that appears later, so while there is

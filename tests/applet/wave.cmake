@@ -19,3 +19,11 @@ ostrel_add_test(test-speaker-test-page GUI
   LABELS threads)
 target_compile_definitions(test-speaker-test-page PRIVATE OSTREL_LIB_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
 add_dependencies(test-speaker-test-page zelmora_wav)
+
+# The Speaker Test page through ALSA's PulseAudio and PipeWire devices, against a PipeWire server
+# (with WirePlumber and its PulseAudio service) that the test starts on a private bus and folder.
+ostrel_add_test(test-speaker-test-sound-server GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/speaker_test_sound_server_test.cpp
+  LIBS zelmora-core simdriver)
+target_compile_definitions(test-speaker-test-sound-server PRIVATE OSTREL_LIB_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+add_dependencies(test-speaker-test-sound-server zelmora_wav)

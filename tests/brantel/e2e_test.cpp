@@ -1,5 +1,6 @@
 // The control panel applet and a running companion in one process: the sheet's opening and
-// closing and the General page's tray box reach the companion through its port.
+// closing and the General page's tray box reach the companion through its port, and a companion
+// started while a sheet is open finds that sheet.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -7,6 +8,7 @@
 
 #include "applet_fixture.h"
 #include "platform/registry.h"
+#include "recorded_desktop.h"
 #include "tonvane_prop_sheet.h"
 #include "tray_companion.h"
 #include "wait_for.h"
@@ -80,6 +82,43 @@ TEST(BrantelWithApplet, AHiddenIconStaysHiddenForTheNextCompanion)
     QTest::mouseClick(next.showIconBox(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return next.companion.icon().isVisible(); }));
     next.sheet->destroyWindow();
+}
+
+// A click on the icon of a companion started after the control panel brings that sheet to the
+// front instead of opening a second one; once the sheet has closed, a companion started then finds
+// none and opens the control panel.
+TEST(BrantelWithApplet, ACompanionStartedLaterRaisesTheSheetAlreadyOpen)
+{
+    applettest::AppletOnMachine a(applettest::machinePath("default"));
+    ASSERT_EQ(a.send(cpl::CPL_INIT), 1);
+    auto sheet = std::make_unique<zelmora::CTonvanePropSheet>(a.applet.context(), "caption");
+    sheet->create();
+    sheet->show();
+    const std::uint64_t window = sheet->windowHandle();
+    ASSERT_NE(window, 0u);
+
+    struct Case {
+        const char* what;
+        bool sheetOpen;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"sheet open before the companion", true, {"raise " + std::to_string(window)}},
+        {"sheet closed before the companion", false, {"control panel"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.sheetOpen)
+            sheet->destroyWindow();
+        branteltest::RecordedDesktop desktop;
+        brantel::TrayCompanion companion(platform::messages::MessagePort(brantel::kPortName), true,
+                                         desktop.actions());
+        if (c.sheetOpen) {
+            ASSERT_TRUE(waitFor([&] { return companion.state().sheet() == window; }));
+        }
+        Q_EMIT companion.icon().activated(QSystemTrayIcon::Trigger);
+        EXPECT_EQ(desktop.calls, c.calls);
+    }
 }
 
 } // namespace

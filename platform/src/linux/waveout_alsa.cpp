@@ -1,12 +1,21 @@
 // Wave output over an ALSA playback PCM.
 //
 // One worker thread per open device makes every ALSA call after the open: it takes the written
-// buffers in order, hands their frames to the PCM in slices of at most one period (a blocking
-// write, so pacing follows the device and a reset waits at most one period), and returns a
-// buffer once the device has actually played it: the frames the device still holds (its delay)
-// tell how far playback has got. When nothing is left to write, the worker starts a PCM that
-// has not reached its start threshold yet (a sound shorter than the ring) and waits, on a timer
-// derived from the delay, for the rest to be heard.
+// buffers in order and hands their frames to the PCM in slices of at most one period, waiting
+// for room at most a bounded time (so a reset or a pause is served promptly even when the
+// device stops taking frames). It returns a buffer once the device has actually played it: the
+// frames the device still holds (its delay) tell how far playback has got. When nothing is left
+// to write, the worker starts a PCM that has not reached its start threshold yet (a sound
+// shorter than the ring) and checks again, on a timer derived from the delay, until the rest
+// has been heard.
+//
+// Not every device reports the end of playback: a sound-server PCM (PulseAudio, PipeWire) keeps
+// running once its stream has run dry, its delay may stay a few frames above zero for good and
+// its free space never reaches the ring size, and while its stream is not ready yet its delay
+// is an error. So the position is trusted only while it moves: when neither playing nor writing
+// has advanced for as long as the frames the device still claims to hold would take to play,
+// plus two periods of slack, the device has played all it will, and everything given to it
+// counts as heard. A delay error other than an underrun or a suspend is no news, not a failure.
 //
 // Speaker positions: the record's channel mask says which speaker each slot of a frame feeds,
 // in the order front left, front right, centre, LFE, rear left, rear right, ... When the device
@@ -32,8 +41,15 @@
 namespace platform {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr unsigned kLatencyMicroseconds = 500000;
 constexpr auto kLongestPoll = std::chrono::milliseconds(100);
+// A position that stopped just short of a buffer's end is not asked again at once.
+constexpr auto kShortestPoll = std::chrono::milliseconds(10);
+// Periods a device may go without visible progress before it counts as stalled: positions
+// move a period at a time on many devices.
+constexpr unsigned kStallSlackPeriods = 2;
 
 void alsaErrorToDebugOutput(const char* file, int line, const char* function, int, const char* format, ...)
 {
@@ -267,6 +283,12 @@ private:
     void serveReset(std::unique_lock<std::mutex>& lock);
     void writeSome(std::vector<WaveHeader*>& heard);
     std::optional<std::chrono::milliseconds> collectHeard(std::vector<WaveHeader*>& heard);
+    std::optional<std::uint64_t> framesPlayed();
+    std::optional<std::chrono::milliseconds> watchForStall(std::uint64_t played,
+                                                           std::vector<WaveHeader*>& heard);
+    void recoverFrom(int error, std::vector<WaveHeader*>& heard);
+    void restartStallWatch();
+    std::chrono::milliseconds framesToTime(std::uint64_t frames) const;
     void applyPause(bool paused);
     void startIfWaiting();
     void everythingHeard(std::vector<WaveHeader*>& heard);
@@ -299,6 +321,11 @@ private:
     std::uint64_t framesWritten_ = 0;
     bool pausedInDevice_ = false;
     bool failed_ = false;
+    // Stall watch: the furthest the device has got (frames played plus frames written, which
+    // only grows between restarts) and when it last got further.
+    std::uint64_t progress_ = 0;
+    std::uint64_t lastPlayed_ = 0;
+    Clock::time_point progressAt_ = Clock::now();
     std::vector<std::byte> scratch_;
 };
 
@@ -367,6 +394,7 @@ void AlsaWaveOut::serveReset(std::unique_lock<std::mutex>& lock)
     snd_pcm_prepare(pcm_);
     framesWritten_ = 0;
     pausedInDevice_ = false;
+    restartStallWatch();
     giveBack(back);
 
     lock.lock();
@@ -412,17 +440,31 @@ void AlsaWaveOut::writeSome(std::vector<WaveHeader*>& heard)
         return;
     }
     const std::uint32_t left = current_->bufferLength - currentOffset_;
-    const snd_pcm_uframes_t count = std::min<snd_pcm_uframes_t>(left / shape_.frameBytes, shape_.period);
+    snd_pcm_sframes_t count =
+        snd_pcm_sframes_t(std::min<snd_pcm_uframes_t>(left / shape_.frameBytes, shape_.period));
     if (count > 0) {
-        const std::byte* frames = framesForDevice(current_->data + currentOffset_, count);
-        const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, frames, count);
+        snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_);
+        if (room >= 0 && room < count) {
+            // A full ring that has not started yet would never make room.
+            if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
+                snd_pcm_start(pcm_);
+            const int ready = snd_pcm_wait(pcm_, int(kLongestPoll.count()));
+            if (ready == 0)
+                return; // no room yet: the loop serves requests and watches for a stall meanwhile
+            room = ready < 0 ? ready : snd_pcm_avail_update(pcm_);
+        }
+        if (room < 0) {
+            recoverFrom(int(room), heard);
+            return;
+        }
+        count = std::min(count, room);
+    }
+    if (count > 0) {
+        const std::byte* frames = framesForDevice(current_->data + currentOffset_, snd_pcm_uframes_t(count));
+        const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, frames, snd_pcm_uframes_t(count));
         if (written < 0) {
-            if (written == -EAGAIN)
-                return;
-            // An underrun or a suspend: what was written has been heard (or is lost); start over.
-            everythingHeard(heard);
-            if (snd_pcm_recover(pcm_, int(written), 1) < 0)
-                failed_ = true;
+            if (written != -EAGAIN)
+                recoverFrom(int(written), heard);
             return;
         }
         currentOffset_ += std::uint32_t(written) * shape_.frameBytes;
@@ -434,38 +476,106 @@ void AlsaWaveOut::writeSome(std::vector<WaveHeader*>& heard)
     }
 }
 
+// An underrun or a suspend (or a device that broke): what was written has been heard, or is
+// lost; the device starts over.
+void AlsaWaveOut::recoverFrom(int error, std::vector<WaveHeader*>& heard)
+{
+    everythingHeard(heard);
+    if (failed_ || snd_pcm_recover(pcm_, error, 1) < 0)
+        failed_ = true;
+}
+
 void AlsaWaveOut::everythingHeard(std::vector<WaveHeader*>& heard)
 {
     for (const Played& p : playing_)
         heard.push_back(p.header);
     playing_.clear();
     framesWritten_ = 0;
+    restartStallWatch();
+}
+
+void AlsaWaveOut::restartStallWatch()
+{
+    progress_ = 0;
+    lastPlayed_ = 0;
+    progressAt_ = Clock::now();
+}
+
+std::chrono::milliseconds AlsaWaveOut::framesToTime(std::uint64_t frames) const
+{
+    return std::chrono::milliseconds(frames * 1000 / shape_.rate + 1);
+}
+
+// Frames of framesWritten_ the device has played; nothing when it cannot tell right now (its
+// position is then taken as unchanged).
+std::optional<std::uint64_t> AlsaWaveOut::framesPlayed()
+{
+    switch (snd_pcm_state(pcm_)) {
+    case SND_PCM_STATE_PREPARED:
+        return 0; // not started: nothing has played (a sound-server PCM has no delay yet)
+    case SND_PCM_STATE_RUNNING:
+    case SND_PCM_STATE_DRAINING:
+        break;
+    default:
+        return std::nullopt;
+    }
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(pcm_, &delay) < 0)
+        return std::nullopt;
+    const std::uint64_t pending = std::uint64_t(std::max<snd_pcm_sframes_t>(delay, 0));
+    return framesWritten_ > pending ? framesWritten_ - pending : 0;
 }
 
 std::optional<std::chrono::milliseconds> AlsaWaveOut::collectHeard(std::vector<WaveHeader*>& heard)
 {
     if (playing_.empty())
         return std::nullopt;
-    snd_pcm_sframes_t delay = 0;
-    const int error = failed_ ? -ENODEV : snd_pcm_delay(pcm_, &delay);
-    if (error < 0 || snd_pcm_state(pcm_) == SND_PCM_STATE_XRUN) {
-        // The device ran dry (or broke): everything given to it has been played.
-        everythingHeard(heard);
-        if (!failed_ && snd_pcm_recover(pcm_, error < 0 ? error : -EPIPE, 1) < 0)
-            failed_ = true;
+    const snd_pcm_state_t state = failed_ ? SND_PCM_STATE_DISCONNECTED : snd_pcm_state(pcm_);
+    if (state == SND_PCM_STATE_XRUN || state == SND_PCM_STATE_SUSPENDED ||
+        state == SND_PCM_STATE_DISCONNECTED) {
+        // The device ran dry, was suspended or went away: everything given to it has been played.
+        recoverFrom(state == SND_PCM_STATE_SUSPENDED ? -ESTRPIPE
+                    : state == SND_PCM_STATE_XRUN    ? -EPIPE
+                                                     : -ENODEV,
+                    heard);
         return std::nullopt;
     }
-    const std::uint64_t pending = std::uint64_t(std::max<snd_pcm_sframes_t>(delay, 0));
-    const std::uint64_t played = framesWritten_ > pending ? framesWritten_ - pending : 0;
+    const std::uint64_t played = framesPlayed().value_or(lastPlayed_);
+    lastPlayed_ = played;
     while (!playing_.empty() && playing_.front().endFrame <= played) {
         heard.push_back(playing_.front().header);
         playing_.pop_front();
     }
     if (playing_.empty())
         return std::nullopt;
-    const std::uint64_t framesToGo = playing_.front().endFrame - played;
-    const auto wait = std::chrono::milliseconds(framesToGo * 1000 / shape_.rate + 1);
-    return std::min<std::chrono::milliseconds>(wait, kLongestPoll);
+    const auto untilStall = watchForStall(played, heard);
+    if (!untilStall)
+        return std::nullopt;
+    const auto untilNextEnd = framesToTime(playing_.front().endFrame - played);
+    return std::min({std::max(untilNextEnd, std::chrono::milliseconds(kShortestPoll)), *untilStall,
+                     std::chrono::milliseconds(kLongestPoll)});
+}
+
+// Time left before the device counts as stalled, or nothing when it has just been found so
+// (its buffers are then in `heard` and the device starts over).
+std::optional<std::chrono::milliseconds> AlsaWaveOut::watchForStall(std::uint64_t played,
+                                                                    std::vector<WaveHeader*>& heard)
+{
+    const Clock::time_point now = Clock::now();
+    if (played + framesWritten_ > progress_) {
+        progress_ = played + framesWritten_;
+        progressAt_ = now;
+    }
+    const std::uint64_t claimed = framesWritten_ - std::min(played, framesWritten_);
+    const auto allowed = framesToTime(claimed + kStallSlackPeriods * shape_.period);
+    const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - progressAt_);
+    if (idle < allowed)
+        return allowed - idle;
+    // What it still claims to hold would have played by now: it will not play it any more.
+    everythingHeard(heard);
+    snd_pcm_drop(pcm_);
+    snd_pcm_prepare(pcm_);
+    return std::nullopt;
 }
 
 void AlsaWaveOut::startIfWaiting()
@@ -483,6 +593,8 @@ void AlsaWaveOut::applyPause(bool paused)
         snd_pcm_pause(pcm_, 0);
         pausedInDevice_ = false;
     }
+    if (!paused)
+        progressAt_ = Clock::now(); // time spent paused is not a stall
     // Without pause support the worker only stops feeding; the device plays out what it holds.
     std::lock_guard lock(mutex_);
     pauseApplied_ = paused;
