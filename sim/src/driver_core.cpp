@@ -252,8 +252,39 @@ nlohmann::json DriverCore::modelControl(const nlohmann::json& command)
     return reply;
 }
 
+void DriverCore::openCardState(const std::filesystem::path& runtimeDir)
+{
+    std::lock_guard lock(mutex_);
+    cardStateWriter_.reset();
+    publishedCardState_ = model_.cardState();
+    std::error_code error;
+    cardStateWriter_ =
+        dsp::CardStateWriter::create(dsp::cardStatePath(runtimeDir), publishedCardState_, error);
+    if (!cardStateWriter_)
+        report("cannot publish the card state in " + runtimeDir.string() + ": " + error.message() +
+               "; sound through the card's effects stays dry");
+}
+
+void DriverCore::closeCardState()
+{
+    std::lock_guard lock(mutex_);
+    cardStateWriter_.reset();
+}
+
+void DriverCore::publishCardState()
+{
+    if (!cardStateWriter_)
+        return;
+    const dsp::CardState now = model_.cardState();
+    if (now == publishedCardState_)
+        return;
+    cardStateWriter_->publish(now);
+    publishedCardState_ = now;
+}
+
 void DriverCore::persistIfDirty()
 {
+    publishCardState();
     const bool modelDirty = model_.takeDirty();
     const bool mixerDirty = mixer_.takeDirty();
     if (!(modelDirty || mixerDirty) || !stateWriter_)

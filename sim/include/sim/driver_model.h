@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dsp/card_state.h"
 #include "platform/guid.h"
 #include "sim/machine.h"
 
@@ -37,6 +38,11 @@ public:
     // persisted (listener, karaoke, EAX switch, AGC, speaker mask, equalizer); clears the flag.
     // S/PDIF input changes and loadState do not count.
     bool takeDirty();
+
+    // The card's effect state as the effects engine follows it, of the device programs talk to:
+    // the first with a WAVE interface (else the first device; a machine without devices gives
+    // the engine's defaults).
+    dsp::CardState cardState() const;
 
     // Persistent state of every device, and its restore (false, state unchanged, when `state`
     // does not fit this machine).
