@@ -86,6 +86,16 @@ void Limiter::prepare(double sampleRate)
 
 void Limiter::process(float* const* channels, int channelCount, int frames)
 {
+    // Below the ceiling the envelope's value cannot matter (the gain acts only above it), so a
+    // block that stays below it, after one that did, is left alone.
+    float peak = 0;
+    for (int c = 0; c < channelCount; ++c)
+        for (int i = 0; i < frames; ++i)
+            peak = std::max(peak, std::fabs(channels[c][i]));
+    if (envelope_ <= kCeiling && peak <= kCeiling) {
+        envelope_ = peak;
+        return;
+    }
     for (int i = 0; i < frames; ++i) {
         double peak = 0;
         for (int c = 0; c < channelCount; ++c)

@@ -116,7 +116,13 @@ void Engine::Impl::chain(const float* in, float* out, int frames)
     if (blending)
         passThrough(in, frames, true, nullptr); // before `out` (maybe `in`) is written
     const Fold* folds = kFolds[inCh];
-    for (int i = 0; i < frames; ++i) {
+    if (inCh == 2) {
+        for (int i = 0; i < frames; ++i) {
+            left[static_cast<std::size_t>(i)] = finite(in[2 * i]);
+            right[static_cast<std::size_t>(i)] = finite(in[2 * i + 1]);
+        }
+    }
+    for (int i = 0; i < frames && inCh != 2; ++i) {
         double l = 0, r = 0;
         for (int c = 0; c < inCh; ++c) {
             const double v = finite(in[i * inCh + c]);
@@ -133,14 +139,20 @@ void Engine::Impl::chain(const float* in, float* out, int frames)
     agc.process(left.data(), right.data(), frames);
     spread.process(left.data(), right.data(), outPointers.data(), frames);
     limiter.process(outPointers.data(), outCh, frames);
+    if (!blending) {
+        for (int c = 0; c < outCh; ++c) {
+            const float* wet = outPointers[static_cast<std::size_t>(c)];
+            for (int i = 0; i < frames; ++i)
+                out[i * outCh + c] = wet[i];
+        }
+        return;
+    }
     for (int i = 0; i < frames; ++i) {
-        const float mix = blending ? static_cast<float>(processed.next()) : 1.0f;
+        const float mix = static_cast<float>(processed.next());
         for (int c = 0; c < outCh; ++c) {
             const float wet = outPointers[static_cast<std::size_t>(c)][i];
             out[i * outCh + c] =
-                blending ? passPlanar[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)] * (1 - mix) +
-                               wet * mix
-                         : wet;
+                passPlanar[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)] * (1 - mix) + wet * mix;
         }
     }
 }

@@ -26,8 +26,7 @@ void Equalizer::reset()
 {
     for (Band& band : bands_) {
         band.gainDb.reset(band.gainDb.target());
-        band.left.reset();
-        band.right.reset();
+        band.filter.reset();
         updateCoeffs(band);
     }
 }
@@ -56,36 +55,51 @@ void Equalizer::updateCoeffs(Band& band)
                                      : BiquadCoeffs{};
 }
 
+// Sample by sample through every running band, so the bands of neighbouring samples overlap in
+// the processor instead of each band waiting for the whole block of the one before.
 void Equalizer::process(float* left, float* right, int frames)
 {
+    std::array<Band*, drvctl::kEqualizerBands> running{};
+    int count = 0;
+    bool moving = false;
     for (Band& band : bands_) {
         const bool active = band.gainDb.value() != 0.0 || band.gainDb.moving();
-        if (!active && band.left.magnitude() + band.right.magnitude() < kSettled) {
-            band.left.reset();
-            band.right.reset();
+        if (!active && band.filter.magnitude() < kSettled) {
+            band.filter.reset(); // at 0 dB and settled: the identity, skipped
             continue;
         }
-        for (int start = 0; start < frames; start += kCoeffInterval) {
-            if (band.gainDb.moving()) {
-                band.gainDb.advance(kCoeffInterval);
-                updateCoeffs(band);
-            }
-            const int end = std::min(frames, start + kCoeffInterval);
-            for (int i = start; i < end; ++i) {
-                left[i] = static_cast<float>(band.left.process(band.coeffs, left[i]));
-                right[i] = static_cast<float>(band.right.process(band.coeffs, right[i]));
-            }
-        }
-        band.left.flush();
-        band.right.flush();
+        running[static_cast<std::size_t>(count++)] = &band;
+        moving = moving || band.gainDb.moving();
     }
+    if (count == 0)
+        return;
+    for (int start = 0; start < frames; start += kCoeffInterval) {
+        if (moving)
+            for (int b = 0; b < count; ++b)
+                if (running[static_cast<std::size_t>(b)]->gainDb.moving()) {
+                    running[static_cast<std::size_t>(b)]->gainDb.advance(kCoeffInterval);
+                    updateCoeffs(*running[static_cast<std::size_t>(b)]);
+                }
+        const int end = std::min(frames, start + kCoeffInterval);
+        for (int i = start; i < end; ++i) {
+            Double2 x{left[i], right[i]};
+            for (int b = 0; b < count; ++b) {
+                Band& band = *running[static_cast<std::size_t>(b)];
+                x = band.filter.process(band.coeffs, x);
+            }
+            left[i] = static_cast<float>(x[0]);
+            right[i] = static_cast<float>(x[1]);
+        }
+    }
+    for (int b = 0; b < count; ++b)
+        running[static_cast<std::size_t>(b)]->filter.flush();
 }
 
 double Equalizer::stateMagnitude() const
 {
     double m = 0;
     for (const Band& band : bands_)
-        m = std::max({m, band.left.magnitude(), band.right.magnitude()});
+        m = std::max(m, band.filter.magnitude());
     return m;
 }
 

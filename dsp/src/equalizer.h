@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdint>
 
-#include "biquad.h"
 #include "drvctl/equalizer.h"
 #include "ramp.h"
+#include "stereo_biquad.h"
 
 namespace dsp::detail {
 
@@ -34,8 +34,7 @@ private:
         double frequency = 0;
         LinearRamp gainDb;
         BiquadCoeffs coeffs;
-        Biquad left, right;
-        bool running = false; // processed this block: gain not 0 dB or filter still settling
+        StereoBiquad filter;
     };
     void updateCoeffs(Band& band);
 

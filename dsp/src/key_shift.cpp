@@ -12,9 +12,11 @@ namespace {
 // Fixed sequence and seek windows: SoundTouch would otherwise pick them from the tempo, and a new
 // choice may grow its buffers on the audio thread.
 constexpr int kSequenceMs = 40;
-constexpr int kSeekWindowMs = 15;
+constexpr int kSeekWindowMs = 12;
+constexpr int kAntiAliasTaps = 32; // plenty for whole-tone steps, half the default's cost
 constexpr int kOverlapMs = 8;
-constexpr double kWarmUpSeconds = 0.5;
+constexpr double kWarmUpSeconds = 0.25;
+constexpr int kHeadroomFrames = 16384;
 
 } // namespace
 
@@ -86,17 +88,23 @@ void KeyShift::prepare(double sampleRate)
         st.setSetting(SETTING_SEQUENCE_MS, kSequenceMs);
         st.setSetting(SETTING_SEEKWINDOW_MS, kSeekWindowMs);
         st.setSetting(SETTING_OVERLAP_MS, kOverlapMs);
+        st.setSetting(SETTING_AA_FILTER_LENGTH, kAntiAliasTaps);
         st.setPitchSemiTones(steps);
         prime = std::max(prime, st.getSetting(SETTING_INITIAL_LATENCY) +
                                     st.getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE) + kBlockFrames);
         path.fifo.assign(2 * static_cast<std::size_t>(4 * prime + 4 * kBlockFrames + 8192), 0.0f);
-        // One run grows every internal buffer to what a stream needs.
+        // One run grows every internal buffer to what a stream needs, and one chunk far larger
+        // than a block grows them beyond anything a stream of blocks reaches.
         for (int done = 0; done < kWarmUpSeconds * sampleRate; done += kBlockFrames) {
             for (float& s : warm)
                 s = sample(noise);
             path.feed(warm.data(), kBlockFrames, scratch_);
             path.head = path.size = 0;
         }
+        std::vector<float> large(2 * kHeadroomFrames);
+        for (float& s : large)
+            s = sample(noise);
+        path.feed(large.data(), kHeadroomFrames, scratch_);
         path.clear();
     }
     primeFrames_ = prime;

@@ -11,13 +11,9 @@ constexpr int kLines = ReverbParams::kLines;
 constexpr int kTaps = ReverbParams::kTaps;
 // Layout of the ramped vector.
 constexpr int kTapLeft = 0, kTapRight = kTaps, kLineGain = 2 * kTaps, kLineDamp = 2 * kTaps + kLines;
-constexpr int kInputDamp = 2 * kTaps + 2 * kLines, kAllPass = kInputDamp + 1, kMixCos = kInputDamp + 2,
-              kMixSin = kInputDamp + 3, kLateGain = kInputDamp + 4;
+constexpr int kInputDamp = 2 * kTaps + 2 * kLines, kAllPass = kInputDamp + 1, kLateGain = kInputDamp + 2;
 
-const double kNorm = 1.0 / std::sqrt(double(kLines));
-// Output patterns of the two sides: orthogonal, so the sides are decorrelated.
-constexpr double kOutLeft[kLines] = {1, -1, 1, -1, 1, -1, 1, -1};
-constexpr double kOutRight[kLines] = {1, 1, -1, -1, 1, 1, -1, -1};
+constexpr float kNorm = 0.35355339059327373f; // 1 / sqrt(kLines)
 // Floats cleared per block after switch-off: the largest buffers clear within a few dozen blocks.
 constexpr std::size_t kClearPerBlock = 16384;
 
@@ -27,13 +23,6 @@ std::size_t powerOfTwoAtLeast(std::size_t n)
     while (p < n)
         p <<= 1;
     return p;
-}
-
-inline void rotate(double& a, double& b, double c, double s)
-{
-    const double x = a;
-    a = c * x - s * b;
-    b = s * x + c * b;
 }
 
 } // namespace
@@ -54,7 +43,7 @@ void Reverb::MovingTap::jump(int d)
 
 void Reverb::MovingTap::set(int d)
 {
-    if (next != delay) { // a crossfade is running: this one follows it
+    if (moving()) { // a crossfade is running: this one follows it
         pending = d;
         return;
     }
@@ -64,14 +53,14 @@ void Reverb::MovingTap::set(int d)
     }
 }
 
-float Reverb::MovingTap::read(const Line& line, double fadeStep)
+template <class At> float Reverb::MovingTap::read(const At& at, float fadeStep)
 {
-    if (next == delay)
-        return line.at(delay);
-    const float from = line.at(delay);
-    const float to = line.at(next);
+    const float from = at(delay);
+    if (!moving())
+        return from;
+    const float to = at(next);
     fade += fadeStep;
-    if (fade >= 1.0) {
+    if (fade >= 1.0f) {
         delay = next;
         fade = 0;
         if (pending >= 0 && pending != delay)
@@ -79,21 +68,26 @@ float Reverb::MovingTap::read(const Line& line, double fadeStep)
         pending = -1;
         return to;
     }
-    return static_cast<float>(from + fade * (to - from));
+    return from + fade * (to - from);
 }
 
 void Reverb::prepare(double sampleRate)
 {
     sampleRate_ = sampleRate;
     ramp_ = rampSamples(sampleRate);
-    preDelay_.allocate(static_cast<std::size_t>(ReverbParams::kMaxPreDelaySeconds * sampleRate) + 2);
+    // The whole block is written before it is read: room for the longest delay plus a block.
+    preDelay_.allocate(static_cast<std::size_t>(ReverbParams::kMaxPreDelaySeconds * sampleRate) +
+                       kBlockFrames);
     for (std::size_t i = 0; i < allPass_.size(); ++i) {
         allPassDelay_[i] =
             std::max(1, static_cast<int>(std::lround(ReverbParams::kAllPassSeconds[i] * sampleRate)));
         allPass_[i].allocate(static_cast<std::size_t>(allPassDelay_[i]) + 1);
     }
-    for (Line& line : lines_)
-        line.allocate(static_cast<std::size_t>(ReverbParams::kMaxLineSeconds * sampleRate) + 2);
+    const std::size_t lineFrames =
+        powerOfTwoAtLeast(static_cast<std::size_t>(ReverbParams::kMaxLineSeconds * sampleRate) + 3);
+    lines_.assign(lineFrames * kLines, 0.0f);
+    lineMask_ = lineFrames - 1;
+    lineWrite_ = 0;
     haveParams_ = false;
     enabled_ = false;
     wet_.reset(0);
@@ -104,8 +98,7 @@ void Reverb::reset()
 {
     for (Line* line : {&preDelay_, &allPass_[0], &allPass_[1]})
         std::fill(line->data.begin(), line->data.end(), 0.0f);
-    for (Line& line : lines_)
-        std::fill(line.data.begin(), line.data.end(), 0.0f);
+    std::fill(lines_.begin(), lines_.end(), 0.0f);
     inputState_ = 0;
     dampState_.fill(0);
     dirty_ = false;
@@ -131,10 +124,19 @@ Reverb::Values Reverb::rampedValues(const ReverbParams& p)
     }
     v[kInputDamp] = p.inputDamp;
     v[kAllPass] = p.allPass;
-    v[kMixCos] = p.mixCos;
-    v[kMixSin] = p.mixSin;
     v[kLateGain] = p.lateGain;
     return v;
+}
+
+// early[n] += gain x source[n - begin] for n in [begin, end), both sides.
+void Reverb::addScaled(const float* source, float left, float right, int begin, int end)
+{
+    float* l = early_[0].data() + begin;
+    float* r = early_[1].data() + begin;
+    for (int n = 0; n < end - begin; ++n) {
+        l[n] += left * source[n];
+        r[n] += right * source[n];
+    }
 }
 
 void Reverb::applyDelays(const ReverbParams& p, bool jump)
@@ -179,11 +181,10 @@ void Reverb::setEnabled(bool on)
 
 void Reverb::clearSlice(std::size_t floats)
 {
-    std::array<Line*, 3 + kLines> buffers{&preDelay_, &allPass_[0], &allPass_[1]};
-    for (int i = 0; i < kLines; ++i)
-        buffers[3 + i] = &lines_[i];
+    const std::array<std::vector<float>*, 4> buffers{&preDelay_.data, &allPass_[0].data, &allPass_[1].data,
+                                                     &lines_};
     while (dirty_ && floats > 0) {
-        std::vector<float>& data = buffers[clearBuffer_]->data;
+        std::vector<float>& data = *buffers[clearBuffer_];
         const std::size_t n = std::min(floats, data.size() - clearOffset_);
         std::memset(data.data() + clearOffset_, 0, n * sizeof(float));
         clearOffset_ += n;
@@ -196,65 +197,154 @@ void Reverb::clearSlice(std::size_t floats)
     }
 }
 
+// Diffusers and the feedback delay network, sample by sample, with the network's coefficients
+// held for kCoefficientInterval samples at a time. The eight lines travel as two vectors of four.
+void Reverb::lateNetwork(const float* input, float* left, float* right, int frames, const Values& v)
+{
+    using Float4 = float __attribute__((vector_size(16)));
+    const float fadeStep = 1.0f / static_cast<float>(ramp_);
+    const float allPass = static_cast<float>(v[kAllPass]);
+    Float4 gain[2], damp[2], state[2];
+    for (int i = 0; i < kLines; ++i) {
+        gain[i / 4][i % 4] = static_cast<float>(v[kLineGain + i]);
+        damp[i / 4][i % 4] = static_cast<float>(v[kLineDamp + i]);
+    }
+    std::memcpy(state, dampState_.data(), sizeof state);
+    // Output patterns of the two sides: orthogonal, so the sides are decorrelated.
+    const Float4 outLeft[2] = {{1, -1, 1, -1}, {1, -1, 1, -1}};
+    const Float4 outRight[2] = {{1, 1, -1, -1}, {1, 1, -1, -1}};
+    const Float4 inSign = {1, -1, 1, -1};
+    bool moving = false;
+    for (const MovingTap& tap : lineTaps_)
+        moving = moving || tap.moving();
+    const std::size_t lineSize = lineMask_ + 1;
+    std::size_t offset[kLines];
+    for (int i = 0; i < kLines; ++i)
+        offset[i] = static_cast<std::size_t>(lineTaps_[i].delay);
+
+    for (int n = 0; n < frames; ++n) {
+        float x = input[n];
+        for (std::size_t a = 0; a < allPass_.size(); ++a) {
+            Line& ap = allPass_[a];
+            const float delayed = ap.at(ap.write - static_cast<std::size_t>(allPassDelay_[a]));
+            const float w = x + allPass * delayed;
+            x = delayed - allPass * w;
+            ap.data[ap.write] = w;
+            ap.write = (ap.write + 1) & ap.mask;
+        }
+        const std::size_t now = lineWrite_;
+        Float4 o[2];
+        for (int i = 0; i < kLines; ++i) {
+            const float* line = lines_.data() + static_cast<std::size_t>(i) * lineSize;
+            auto at = [&](int delay) { return line[(now - static_cast<std::size_t>(delay)) & lineMask_]; };
+            o[i / 4][i % 4] = moving ? lineTaps_[i].read(at, fadeStep) : line[(now - offset[i]) & lineMask_];
+        }
+        Float4 y[2], mix{0, 0, 0, 0}, sideL{0, 0, 0, 0}, sideR{0, 0, 0, 0};
+        for (int h = 0; h < 2; ++h) {
+            state[h] = o[h] + damp[h] * (state[h] - o[h]);
+            y[h] = gain[h] * state[h];
+            mix += y[h];
+            sideL += outLeft[h] * y[h];
+            sideR += outRight[h] * y[h];
+        }
+        // Householder reflection: y - (2/N) sum(y), lossless.
+        const float reflect = (mix[0] + mix[1] + mix[2] + mix[3]) * (2.0f / kLines);
+        for (int h = 0; h < 2; ++h) {
+            const Float4 w = y[h] - reflect + inSign * x;
+            for (int k = 0; k < 4; ++k)
+                lines_[static_cast<std::size_t>(4 * h + k) * lineSize + now] = w[k];
+        }
+        lineWrite_ = (now + 1) & lineMask_;
+        left[n] = (sideL[0] + sideL[1] + sideL[2] + sideL[3]) * kNorm;
+        right[n] = (sideR[0] + sideR[1] + sideR[2] + sideR[3]) * kNorm;
+    }
+    std::memcpy(dampState_.data(), state, sizeof state);
+    for (float& d : dampState_)
+        d = static_cast<float>(flushTiny(d));
+}
+
 void Reverb::process(float* left, float* right, int frames)
 {
     if (!haveParams_ || idle()) {
         clearSlice(kClearPerBlock);
         return;
     }
-    const double fadeStep = 1.0 / ramp_;
-    Values& v = value_;
+    // Levels at the block's start and its end (linear in between); the rest held per interval.
+    const Values start = value_;
+    const int stepped = std::min(rampLeft_, frames);
+    if (rampLeft_ > 0) {
+        rampLeft_ -= stepped;
+        if (rampLeft_ == 0)
+            value_ = target_;
+        else
+            for (int i = 0; i < kRamped; ++i)
+                value_[i] += step_[i] * stepped;
+    }
+    const bool ramping = stepped > 0;
+
+    // Input: mid, HF loss, into the pre-delay line for the whole block.
+    const std::size_t blockStart = preDelay_.write;
+    const double damp = value_[kInputDamp];
     for (int n = 0; n < frames; ++n) {
-        if (rampLeft_ > 0) {
-            if (--rampLeft_ == 0)
-                v = target_;
-            else
-                for (int i = 0; i < kRamped; ++i)
-                    v[i] += step_[i];
-        }
         const double x = 0.5 * (double(left[n]) + double(right[n])) * input_.next();
-        inputState_ = x + v[kInputDamp] * (inputState_ - x);
+        inputState_ = x + damp * (inputState_ - x);
+        preDelay_.data[(blockStart + static_cast<std::size_t>(n)) & preDelay_.mask] =
+            static_cast<float>(inputState_);
+    }
+    preDelay_.write = (blockStart + static_cast<std::size_t>(frames)) & preDelay_.mask;
 
-        double earlyLeft = 0, earlyRight = 0;
-        for (int k = 0; k < kTaps; ++k) {
-            const double tap = taps_[k].read(preDelay_, fadeStep);
-            earlyLeft += tap * v[kTapLeft + k];
-            earlyRight += tap * v[kTapRight + k];
+    // Early reflections.
+    const float fadeStep = 1.0f / static_cast<float>(ramp_);
+    std::fill_n(early_[0].data(), frames, 0.0f);
+    std::fill_n(early_[1].data(), frames, 0.0f);
+    for (int k = 0; k < kTaps; ++k) {
+        MovingTap& tap = taps_[k];
+        const float l0 = static_cast<float>(start[kTapLeft + k]),
+                    r0 = static_cast<float>(start[kTapRight + k]);
+        const float dl =
+            ramping ? static_cast<float>(value_[kTapLeft + k] - start[kTapLeft + k]) / frames : 0.0f;
+        const float dr =
+            ramping ? static_cast<float>(value_[kTapRight + k] - start[kTapRight + k]) / frames : 0.0f;
+        if (!tap.moving() && !ramping) {
+            // In at most two runs of contiguous samples (the ring may wrap inside the block).
+            const std::size_t from = (blockStart - static_cast<std::size_t>(tap.delay)) & preDelay_.mask;
+            const int first = static_cast<int>(std::min<std::size_t>(frames, preDelay_.data.size() - from));
+            addScaled(preDelay_.data.data() + from, l0, r0, 0, first);
+            addScaled(preDelay_.data.data(), l0, r0, first, frames);
+            continue;
         }
-        double late = lateTap_.read(preDelay_, fadeStep);
-        preDelay_.push(static_cast<float>(inputState_));
-        for (std::size_t a = 0; a < allPass_.size(); ++a) {
-            const double delayed = allPass_[a].at(allPassDelay_[a]);
-            const double w = late + v[kAllPass] * delayed;
-            late = delayed - v[kAllPass] * w;
-            allPass_[a].push(static_cast<float>(w));
+        for (int n = 0; n < frames; ++n) {
+            const std::size_t now = blockStart + static_cast<std::size_t>(n);
+            const float e =
+                tap.read([&](int d) { return preDelay_.at(now - static_cast<std::size_t>(d)); }, fadeStep);
+            early_[0][n] += (l0 + dl * n) * e;
+            early_[1][n] += (r0 + dr * n) * e;
         }
+    }
 
-        double y[kLines];
-        double outLeft = 0, outRight = 0;
-        for (int i = 0; i < kLines; ++i) {
-            const double o = lineTaps_[i].read(lines_[i], fadeStep);
-            dampState_[i] = o + v[kLineDamp + i] * (dampState_[i] - o);
-            y[i] = v[kLineGain + i] * dampState_[i];
-            outLeft += kOutLeft[i] * y[i];
-            outRight += kOutRight[i] * y[i];
-        }
-        const double c = v[kMixCos], s = v[kMixSin];
-        for (int span = 1; span < kLines; span <<= 1)
-            for (int i = 0; i < kLines; ++i)
-                if ((i & span) == 0)
-                    rotate(y[i], y[i + span], c, s);
-        const double feed = late * v[kLateGain] * kNorm;
-        for (int i = 0; i < kLines; ++i)
-            lines_[i].push(static_cast<float>(y[i] + ((i & 1) ? -feed : feed)));
+    // Late reverberation, from the onset tap through the network.
+    const float late0 = static_cast<float>(start[kLateGain] * kNorm);
+    const float lateStep = static_cast<float>((value_[kLateGain] - start[kLateGain]) * kNorm) / frames;
+    for (int n = 0; n < frames; ++n) {
+        const std::size_t now = blockStart + static_cast<std::size_t>(n);
+        late_[n] =
+            (late0 + lateStep * n) *
+            lateTap_.read([&](int d) { return preDelay_.at(now - static_cast<std::size_t>(d)); }, fadeStep);
+    }
+    for (int at = 0; at < frames; at += kCoefficientInterval) {
+        const int n = std::min(kCoefficientInterval, frames - at);
+        Values mid = start;
+        for (int i = 0; i < kRamped; ++i)
+            mid[i] += (value_[i] - start[i]) * (at + n) / frames;
+        lateNetwork(late_.data() + at, wetLeft_.data() + at, wetRight_.data() + at, n, mid);
+    }
 
-        const double wet = wet_.next();
-        left[n] = static_cast<float>(left[n] + wet * (earlyLeft + outLeft * kNorm));
-        right[n] = static_cast<float>(right[n] + wet * (earlyRight + outRight * kNorm));
+    for (int n = 0; n < frames; ++n) {
+        const float wet = static_cast<float>(wet_.next());
+        left[n] += wet * (early_[0][n] + wetLeft_[n]);
+        right[n] += wet * (early_[1][n] + wetRight_[n]);
     }
     inputState_ = flushTiny(inputState_);
-    for (double& d : dampState_)
-        d = flushTiny(d);
     if (idle()) { // just faded out: the tail goes, a slice per block from now on
         dirty_ = true;
         clearBuffer_ = clearOffset_ = 0;
@@ -266,14 +356,13 @@ void Reverb::process(float* left, float* right, int frames)
 double Reverb::stateMagnitude() const
 {
     double m = std::fabs(inputState_);
-    for (double d : dampState_)
-        m = std::max(m, std::fabs(d));
+    for (float d : dampState_)
+        m = std::max(m, double(std::fabs(d)));
     for (const Line* line : {&preDelay_, &allPass_[0], &allPass_[1]})
         for (float x : line->data)
             m = std::max(m, double(std::fabs(x)));
-    for (const Line& line : lines_)
-        for (float x : line.data)
-            m = std::max(m, double(std::fabs(x)));
+    for (float x : lines_)
+        m = std::max(m, double(std::fabs(x)));
     return m;
 }
 

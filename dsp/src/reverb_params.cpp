@@ -99,9 +99,6 @@ ReverbParams reverbParams(const drvctl::EaxListenerProperties& r, double rate)
 
     p.lateDelay = static_cast<int>(std::lround((reflectionsDelay + reverbDelay) * rate));
     p.allPass = 0.7 * diffusion;
-    const double angle = diffusion * std::numbers::pi / 4;
-    p.mixCos = std::cos(angle);
-    p.mixSin = std::sin(angle);
 
     const double meanFreePath = std::clamp(2.0 / 3.0 * size / kSpeedOfSound, 0.002, 0.100);
     double meanGain = 0;

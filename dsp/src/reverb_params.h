@@ -14,9 +14,8 @@
 //             the environment size (mean free path 2/3 x size / 343 m/s, held to 2..100 ms);
 //             each line loses exactly 60 dB per decay time at low frequencies and 60 dB per
 //             decay time x decay HF ratio at the HF reference (a one-pole shelf per line); the
-//             lines mix through a rotation network whose angle grows with diffusion (0: separate
-//             echoes, 1: a Hadamard mix); its energy is normalised so that the whole late tail
-//             carries room x reverb;
+//             lines mix through a Householder reflection (lossless, every line feeds every
+//             other); its energy is normalised so that the whole late tail carries room x reverb;
 //   flags   = bit 5 (decay HF limit) holds the HF decay time to what the air absorption allows
 //             (60 dB at 343 m/s x air absorption). The size scaling of bits 0..4 is the driver's:
 //             it has already rescaled the fields it holds when the size was written.
@@ -34,14 +33,13 @@ struct ReverbParams {
     static constexpr int kLines = 8;
     static constexpr double kMaxPreDelaySeconds = 0.3 + 0.1 + 0.01;
     static constexpr double kMaxLineSeconds = 0.145;
-    static constexpr double kAllPassSeconds[2] = {0.0047, 0.0131};
+    static constexpr double kAllPassSeconds[2] = {0.0017, 0.0043};
 
     double inputDamp = 0; // one-pole coefficient of the input's HF loss
     std::array<int, kTaps> tapDelay{};
     std::array<double, kTaps> tapLeft{}, tapRight{};
     int lateDelay = 0;
     double allPass = 0; // all-pass coefficient
-    double mixCos = 1, mixSin = 0;
     std::array<int, kLines> lineLength{};
     std::array<double, kLines> lineGain{}, lineDamp{};
     double lateGain = 0; // gain into the network, energy-normalised

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "block.h"
+
 namespace dsp::detail {
 namespace {
 
@@ -92,28 +94,48 @@ void SpeakerSpread::process(const float* left, const float* right, float* const*
     bool lfeUsed = rampLeft_ > 0;
     for (int c = 0; c < channels_; ++c)
         lfeUsed = lfeUsed || weights_[static_cast<std::size_t>(c)][kLfe] != 0;
-    for (int i = 0; i < frames; ++i) {
-        if (rampLeft_ > 0) {
-            const bool last = --rampLeft_ == 0;
-            const Weights target = last ? weightsFor(mode_) : Weights{};
-            for (std::size_t c = 0; c < kMaxChannels; ++c)
-                for (std::size_t s = 0; s < kSources; ++s)
-                    weights_[c][s] = last ? target[c][s] : weights_[c][s] + step_[c][s];
-        }
-        const double l = left[i], r = right[i];
-        const double centre = 0.5 * (l + r);
-        const double lfe = lfeUsed ? lfe2_.process(lfe_, lfe1_.process(lfe_, centre)) : 0.0;
-        for (int c = 0; c < channels_; ++c) {
-            const auto& w = weights_[static_cast<std::size_t>(c)];
-            out[c][i] =
-                static_cast<float>(w[kLeft] * l + w[kRight] * r + w[kCentre] * centre + w[kLfe] * lfe);
-        }
-    }
+    std::array<float, kBlockFrames> centre, lfe;
+    for (int i = 0; i < frames; ++i)
+        centre[static_cast<std::size_t>(i)] = 0.5f * (left[i] + right[i]);
     if (lfeUsed) {
+        for (int i = 0; i < frames; ++i)
+            lfe[static_cast<std::size_t>(i)] = static_cast<float>(
+                lfe2_.process(lfe_, lfe1_.process(lfe_, centre[static_cast<std::size_t>(i)])));
         lfe1_.flush();
         lfe2_.flush();
     } else {
         reset();
+        std::fill_n(lfe.begin(), frames, 0.0f);
+    }
+
+    if (rampLeft_ == 0) {
+        // Steady: one weighted sum per channel over the block.
+        for (int c = 0; c < channels_; ++c) {
+            const auto& w = weights_[static_cast<std::size_t>(c)];
+            const float wl = static_cast<float>(w[kLeft]), wr = static_cast<float>(w[kRight]);
+            const float wc = static_cast<float>(w[kCentre]), wf = static_cast<float>(w[kLfe]);
+            float* o = out[c];
+            for (int i = 0; i < frames; ++i)
+                o[i] = wl * left[i] + wr * right[i] + wc * centre[static_cast<std::size_t>(i)] +
+                       wf * lfe[static_cast<std::size_t>(i)];
+        }
+        return;
+    }
+    for (int i = 0; i < frames; ++i) {
+        if (rampLeft_ > 0) {
+            if (--rampLeft_ == 0)
+                weights_ = weightsFor(mode_);
+            else
+                for (std::size_t c = 0; c < kMaxChannels; ++c)
+                    for (std::size_t s = 0; s < kSources; ++s)
+                        weights_[c][s] += step_[c][s];
+        }
+        for (int c = 0; c < channels_; ++c) {
+            const auto& w = weights_[static_cast<std::size_t>(c)];
+            out[c][i] = static_cast<float>(w[kLeft] * left[i] + w[kRight] * right[i] +
+                                           w[kCentre] * centre[static_cast<std::size_t>(i)] +
+                                           w[kLfe] * lfe[static_cast<std::size_t>(i)]);
+        }
     }
 }
 

@@ -5,27 +5,6 @@
 
 namespace dsp::detail {
 
-void VoiceCancel::Splitter::reset()
-{
-    low1.reset();
-    low2.reset();
-    high1.reset();
-    high2.reset();
-}
-
-void VoiceCancel::Splitter::flush()
-{
-    low1.flush();
-    low2.flush();
-    high1.flush();
-    high2.flush();
-}
-
-double VoiceCancel::Splitter::magnitude() const
-{
-    return std::max({low1.magnitude(), low2.magnitude(), high1.magnitude(), high2.magnitude()});
-}
-
 void VoiceCancel::prepare(double sampleRate)
 {
     sampleRate_ = sampleRate;
@@ -39,9 +18,11 @@ void VoiceCancel::prepare(double sampleRate)
 
 void VoiceCancel::reset()
 {
-    mid_.reset();
-    side_.reset();
-    midEnergy_ = sideEnergy_ = 0;
+    low1_.reset();
+    low2_.reset();
+    high1_.reset();
+    high2_.reset();
+    energy_ = Double2{0, 0};
 }
 
 void VoiceCancel::setEnabled(bool on)
@@ -49,42 +30,41 @@ void VoiceCancel::setEnabled(bool on)
     amount_.setTarget(on ? 1.0 : 0.0, rampSamples(sampleRate_));
 }
 
-double VoiceCancel::bandOf(Splitter& s, double x) const
+Double2 VoiceCancel::bandOf(Double2 x)
 {
-    const double low = s.low2.process(low_, s.low1.process(low_, x));
-    const double high = s.high2.process(high_, s.high1.process(high_, x));
+    const Double2 low = low2_.process(low_, low1_.process(low_, x));
+    const Double2 high = high2_.process(high_, high1_.process(high_, x));
     return x - low - high;
 }
 
 void VoiceCancel::process(float* left, float* right, int frames)
 {
     if (idle()) {
-        if (midEnergy_ != 0 || sideEnergy_ != 0)
+        if (energy_[0] != 0 || energy_[1] != 0)
             reset(); // start clean the next time it is switched on
         return;
     }
     const double keep = energyCoeff_;
     for (int i = 0; i < frames; ++i) {
-        const double mid = 0.5 * (double(left[i]) + double(right[i]));
-        const double side = 0.5 * (double(left[i]) - double(right[i]));
-        const double midBand = bandOf(mid_, mid);
-        const double sideBand = bandOf(side_, side);
-        midEnergy_ = keep * midEnergy_ + (1 - keep) * midBand * midBand;
-        sideEnergy_ = keep * sideEnergy_ + (1 - keep) * sideBand * sideBand;
-        const double common = midEnergy_ > 0 ? std::clamp(1.0 - sideEnergy_ / midEnergy_, 0.0, 1.0) : 0.0;
-        const double removed = amount_.next() * common * midBand;
+        const Double2 midSide{0.5 * (double(left[i]) + double(right[i])),
+                              0.5 * (double(left[i]) - double(right[i]))};
+        const Double2 band = bandOf(midSide);
+        energy_ = keep * energy_ + (1 - keep) * band * band;
+        const double common = energy_[0] > 0 ? std::clamp(1.0 - energy_[1] / energy_[0], 0.0, 1.0) : 0.0;
+        const double removed = amount_.next() * common * band[0];
         left[i] = static_cast<float>(left[i] - removed);
         right[i] = static_cast<float>(right[i] - removed);
     }
-    mid_.flush();
-    side_.flush();
-    midEnergy_ = flushTiny(midEnergy_);
-    sideEnergy_ = flushTiny(sideEnergy_);
+    for (StereoBiquad* f : {&low1_, &low2_, &high1_, &high2_})
+        f->flush();
+    energy_[0] = flushTiny(energy_[0]);
+    energy_[1] = flushTiny(energy_[1]);
 }
 
 double VoiceCancel::stateMagnitude() const
 {
-    return std::max({mid_.magnitude(), side_.magnitude(), midEnergy_, sideEnergy_});
+    return std::max({low1_.magnitude(), low2_.magnitude(), high1_.magnitude(), high2_.magnitude(), energy_[0],
+                     energy_[1]});
 }
 
 } // namespace dsp::detail

@@ -14,8 +14,8 @@
 // 2 kHz, about 15 dB an octave inside either edge, nothing at the edges' octave outside.
 // No latency; switching on and off ramps the removal over the engine's ramp time.
 
-#include "biquad.h"
 #include "ramp.h"
+#include "stereo_biquad.h"
 
 namespace dsp::detail {
 
@@ -33,19 +33,14 @@ public:
     double stateMagnitude() const;
 
 private:
-    // band(x) with two cascaded sections per edge.
-    struct Splitter {
-        Biquad low1, low2, high1, high2;
-        void reset();
-        void flush();
-        double magnitude() const;
-    };
-    double bandOf(Splitter& s, double x) const;
+    // band(x) of mid and side at once, with two cascaded sections per edge.
+    Double2 bandOf(Double2 midSide);
 
     double sampleRate_ = 48000;
     BiquadCoeffs low_, high_;
-    Splitter mid_, side_;
-    double midEnergy_ = 0, sideEnergy_ = 0, energyCoeff_ = 0;
+    StereoBiquad low1_, low2_, high1_, high2_;
+    Double2 energy_{0, 0}; // of band(mid), band(side)
+    double energyCoeff_ = 0;
     LinearRamp amount_;
 };
 

@@ -16,11 +16,11 @@ int frequencyOf(const dsp::CardState& s, int band)
     return s.equalizer.values[gainSlot(band) + 1];
 }
 
-// The gain the engine applies to a tone, in dB, measured after the change has settled.
-double measuredGainDb(const dsp::CardState& state, double frequency, unsigned rate)
+// The gain the engine applies to a tone, in dB, measured after the change has settled. The
+// engine is kept from one measurement to the next, as a state change would reach it.
+double measuredGainDb(dsp::Engine& engine, const dsp::CardState& state, double frequency)
 {
-    dsp::Engine engine;
-    EXPECT_TRUE(engine.prepare({rate, 2, 2}));
+    const unsigned rate = engine.format().sampleRate;
     engine.setState(state);
     const Signal in = sine(frequency, {0.05, 0.05}, 0.8, rate);
     const Signal out = run(engine, in, 2);
@@ -28,18 +28,28 @@ double measuredGainDb(const dsp::CardState& state, double frequency, unsigned ra
     return db(toneAmplitude(o, frequency, rate) / toneAmplitude(i, frequency, rate));
 }
 
+double measuredGainDb(const dsp::CardState& state, double frequency, unsigned rate)
+{
+    dsp::Engine engine;
+    EXPECT_TRUE(engine.prepare({rate, 2, 2}));
+    return measuredGainDb(engine, state, frequency);
+}
+
 TEST(Equalizer, EachBandCentreGetsItsGain)
 {
-    for (unsigned rate : {48000u, 96000u})
+    for (unsigned rate : {48000u, 96000u}) {
+        dsp::Engine engine;
+        ASSERT_TRUE(engine.prepare({rate, 2, 2}));
         for (int band = 0; band < 10; ++band)
             for (int gain : {1200, -1200, 500}) {
                 dsp::CardState state = plainState();
                 state.equalizer.values[0] = 0x3FF;
                 state.equalizer.values[gainSlot(band)] = gain;
                 const double f = frequencyOf(state, band);
-                EXPECT_NEAR(measuredGainDb(state, f, rate), gain / 100.0, 0.5)
+                EXPECT_NEAR(measuredGainDb(engine, state, f), gain / 100.0, 0.5)
                     << "band " << band << " at " << f << " Hz, " << rate << " Hz";
             }
+    }
 }
 
 TEST(Equalizer, FlatWhenGainsAreZeroOrItIsOff)
@@ -49,9 +59,11 @@ TEST(Equalizer, FlatWhenGainsAreZeroOrItIsOff)
     dsp::CardState off = plainState();
     for (int band = 0; band < 10; ++band)
         off.equalizer.values[gainSlot(band)] = band % 2 ? 1200 : -1200;
+    dsp::Engine engine;
+    ASSERT_TRUE(engine.prepare({48000, 2, 2}));
     for (const dsp::CardState* state : {&zero, &off})
         for (double f : {31.0, 45.0, 125.0, 700.0, 1000.0, 3000.0, 11000.0, 16000.0})
-            EXPECT_NEAR(measuredGainDb(*state, f, 48000), 0.0, 0.2)
+            EXPECT_NEAR(measuredGainDb(engine, *state, f), 0.0, 0.2)
                 << f << " Hz, equalizer " << (state == &zero ? "at 0 dB" : "off");
 }
 
