@@ -9,12 +9,14 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "alsa_card_device.h"
 #include "drvctl/driver_link.h"
 #include "drvctl/driver_mixer.h"
+#include "drvctl/equalizer.h"
 #include "platform/directx.h"
 #include "platform/mixer.h"
 #include "riff_builder.h"
@@ -30,6 +32,7 @@ namespace {
 constexpr unsigned kRate = 22050, kChannels = 6;
 constexpr std::size_t kBurstFrames = kRate / 10, kSilenceFrames = kRate;
 constexpr int kConcertHall = 7;
+constexpr int kBurstBand = 5; // 1 kHz
 
 // A tenth of a second of 1 kHz, then a second of silence: anything heard in the silence is the
 // burst's reverberation.
@@ -40,6 +43,21 @@ std::vector<std::int16_t> burstThenSilence()
     for (std::size_t i = 0; i < kBurstFrames; ++i)
         samples[i] = std::int16_t(std::lrint(burst[i] * 32767));
     return samples;
+}
+
+// The level of the front left channel over the burst.
+double burstLevelDb(const std::vector<std::int16_t>& recorded)
+{
+    std::vector<float> front;
+    for (std::size_t i = kRate / 50; i < kBurstFrames && i * kChannels < recorded.size(); ++i)
+        front.push_back(float(recorded[i * kChannels]) / 32768.0f);
+    return front.empty() ? -300 : cardtest::levelDb(front, 1, 0, 0, front.size());
+}
+
+std::array<std::uint8_t, 4> word(std::int32_t value)
+{
+    const auto v = static_cast<std::uint32_t>(value);
+    return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
 }
 
 // The level of every channel together over the silence, from 50 ms after the burst (the fade
@@ -81,6 +99,10 @@ TEST(SpeakerTestThroughTheCard, NoReverbTailWhileTheTestPlaysReverbAgainAfterwar
     ASSERT_TRUE(link.SetSpeakerConfig(0x3F));
     link.SetEnvironment(kConcertHall);
     link.SetEaxEnable(1);
+    // Only the environment is switched off for a test: the burst's band cut shows the sound went
+    // through the card.
+    ASSERT_TRUE(link.SetEqualizer(drvctl::kEqualizerEnableId, word(drvctl::kEqualizerAllBandsOn)));
+    ASSERT_TRUE(link.SetEqualizer(drvctl::equalizerGainId(kBurstBand), word(-1200)));
     const auto sound = burstThenSilence();
     testsupport::monoWave(kRate, sound).write(sandbox.root / "zelmora.wav");
 
@@ -98,7 +120,10 @@ TEST(SpeakerTestThroughTheCard, NoReverbTailWhileTheTestPlaysReverbAgainAfterwar
     }
     ASSERT_EQ(link.GetEaxEnable(), 1) << "the test restored the environment";
     const auto duringTheTest = card.recorded<std::int16_t>();
-    ASSERT_EQ(duringTheTest.size(), sound.size() * kChannels) << "the page played through the card's device";
+    ASSERT_EQ(duringTheTest.size(), sound.size() * kChannels);
+    const double burstDb = 20 * std::log10(0.5 / std::sqrt(2.0));
+    EXPECT_NEAR(burstLevelDb(duringTheTest), burstDb - 12, 1.5)
+        << "the page played through the card's device";
     EXPECT_LT(silenceLevelDb(duringTheTest), -90.0) << "a dry test sound leaves the silence silent";
 
     // The same sound in the same speaker after the test: the hall rings on.
