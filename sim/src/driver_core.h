@@ -91,7 +91,9 @@ private:
     std::mutex mutex_;
     std::mutex reportMutex_;
     DriverModel model_;
-    MixerModel mixer_; // its values are saved in the state file beside the model's, as "mixers"
+    // Its values are saved in the state file beside the model's, as "mixers"; its effect lines
+    // show the model's effect state.
+    MixerModel mixer_;
     MixerService mixerService_{mixer_};
     std::vector<MixerChange> mixerChanges_;
     std::vector<Trigger> triggers_; // guarded by mutex_

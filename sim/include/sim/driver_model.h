@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -15,6 +16,17 @@
 #include "sim/machine.h"
 
 namespace sim {
+
+// The part of a device's state that the mixer's effect lines show (sim/mixer_model.h). It is not
+// kept anywhere else: the lines are views of the driver's properties, so a change through either
+// is one change.
+struct EffectState {
+    bool environmentOn = false;    // the EAX option switch
+    std::uint32_t environment = 0; // the listener record's preset index
+    bool voiceCancel = false;
+    std::int32_t keyShift = 0;
+    friend bool operator==(const EffectState&, const EffectState&) = default;
+};
 
 class DriverModel {
 public:
@@ -33,6 +45,9 @@ public:
     // `returned` to the bytes written into `value`. Sizes must match the property exactly.
     std::uint32_t handleProperty(std::size_t device, const platform::Guid& set, std::uint32_t id,
                                  std::uint32_t flags, std::span<std::uint8_t> value, std::uint32_t& returned);
+
+    // The effect state of device `device`; nullopt for no such device.
+    std::optional<EffectState> effectState(std::size_t device) const;
 
     // True when a request or command since the previous call changed state that must be
     // persisted (listener, karaoke, EAX switch, AGC, speaker mask, equalizer); clears the flag.
