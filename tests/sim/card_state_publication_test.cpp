@@ -96,3 +96,26 @@ TEST(CardStatePublication, GoneWhileTheDriverIsGone)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CardStatePublication, AWriteOnAnEffectLineIsPublishedToo)
+{
+    RunningServer running;
+    Client client;
+    // The karaoke line's switch is the control that moves with voice cancellation.
+    const auto before = running.server.control({{"op", "mixer-get"}})["values"];
+    ASSERT_EQ(client.write32(sim::kSetKaraoke, 0, 1), platform::kStatusSuccess);
+    const auto after = running.server.control({{"op", "mixer-get"}})["values"];
+    std::vector<std::uint32_t> moved;
+    for (const auto& [id, values] : after.items())
+        if (before[id] != values)
+            moved.push_back(std::uint32_t(std::stoul(id)));
+    ASSERT_EQ(moved.size(), 1u);
+    ASSERT_EQ(published().voiceCancel, 1);
+
+    ASSERT_TRUE(running.server.control({{"op", "mixer-set"}, {"control", moved[0]}, {"value", 0}})["ok"]);
+    EXPECT_EQ(published().voiceCancel, 0);
+}
+
+} // namespace
