@@ -94,7 +94,7 @@ int init(snd_pcm_extplug_t* ext)
     return 0;
 }
 
-int close(snd_pcm_extplug_t* ext)
+int closePlugin(snd_pcm_extplug_t* ext)
 {
     delete &self(ext);
     return 0;
@@ -108,7 +108,7 @@ void dump(snd_pcm_extplug_t* ext, snd_output_t* out)
 
 const snd_pcm_extplug_callback_t kCallbacks = {
     .transfer = transfer,
-    .close = close,
+    .close = closePlugin,
     .hw_params = hwParams,
     .hw_free = hwFree,
     .dump = dump,
@@ -134,8 +134,8 @@ int setConstraints(snd_pcm_extplug_t& ext)
     return err;
 }
 
-int open(snd_pcm_t** pcmp, const char* name, snd_config_t* root, snd_config_t* conf, snd_pcm_stream_t stream,
-         int mode)
+int openPlugin(snd_pcm_t** pcmp, const char* name, snd_config_t* root, snd_config_t* conf,
+               snd_pcm_stream_t stream, int mode)
 {
     snd_config_t* slave = nullptr;
     snd_config_iterator_t i, next;
@@ -176,7 +176,7 @@ int open(snd_pcm_t** pcmp, const char* name, snd_config_t* root, snd_config_t* c
     int err = snd_pcm_extplug_create(&n->ext, name, root, slave, stream, mode);
     if (err < 0)
         return err;
-    // From here the PCM owns the plugin: closing it calls close(), which deletes it.
+    // From here the PCM owns the plugin: closing it calls closePlugin(), which deletes it.
     Nubrex* plugin = n.release();
     err = setConstraints(plugin->ext);
     if (err < 0) {
@@ -192,7 +192,7 @@ int open(snd_pcm_t** pcmp, const char* name, snd_config_t* root, snd_config_t* c
 extern "C" {
 SND_PCM_PLUGIN_DEFINE_FUNC(nubrex)
 {
-    return open(pcmp, name, root, conf, stream, mode);
+    return openPlugin(pcmp, name, root, conf, stream, mode);
 }
 SND_PCM_PLUGIN_SYMBOL(nubrex);
 }
