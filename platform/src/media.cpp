@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "media_backends.h"
+#include "platform/card_sound.h"
 #include "platform/media.h"
 
 namespace platform {
@@ -11,7 +12,12 @@ namespace platform {
 std::string audioSinkSetting()
 {
     const char* value = std::getenv("OSTREL_AUDIO_SINK");
-    return value && *value ? value : "autoaudiosink";
+    if (value && *value)
+        return value;
+    // GStreamer would only find a missing device once playing, so it is tried here.
+    if (auto card = cardAlsaDevice(); card && alsaPlaybackOpens(*card))
+        return "alsasink device=" + *card;
+    return "autoaudiosink";
 }
 
 std::unique_ptr<MediaPlayer> createMediaPlayer(MediaRole role)

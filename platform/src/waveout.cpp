@@ -1,6 +1,7 @@
 // The wave format record's byte layout and the choice of output device.
 #include <cstdlib>
 
+#include "platform/card_sound.h"
 #include "platform/waveout.h"
 
 namespace platform {
@@ -27,6 +28,27 @@ void put32(std::span<std::byte> b, std::size_t at, std::uint32_t v)
     put16(b, at, std::uint16_t(v & 0xFFFF));
     put16(b, at + 2, std::uint16_t(v >> 16));
 }
+
+// Opens the first device and, when that fails, the second: the card's device where it may be
+// missing, with the system's default behind it.
+class FallbackWaveOutService final : public WaveOutService {
+public:
+    FallbackWaveOutService(std::unique_ptr<WaveOutService> first, std::unique_ptr<WaveOutService> second)
+        : first_(std::move(first)), second_(std::move(second))
+    {
+    }
+
+    Opened open(const WaveFormatExtensible& format, WaveOutCallback callback) override
+    {
+        Opened opened = first_->open(format, callback);
+        return opened.error == WaveOutError::Ok ? std::move(opened)
+                                                : second_->open(format, std::move(callback));
+    }
+
+private:
+    std::unique_ptr<WaveOutService> first_;
+    std::unique_ptr<WaveOutService> second_;
+};
 
 } // namespace
 
@@ -73,6 +95,12 @@ std::string alsaDeviceSetting()
 
 std::unique_ptr<WaveOutService> defaultWaveOutService()
 {
+    const char* named = std::getenv("OSTREL_ALSA_DEVICE");
+    if (named && *named)
+        return makeAlsaWaveOutService(named);
+    if (auto card = cardAlsaDevice())
+        return std::make_unique<FallbackWaveOutService>(makeAlsaWaveOutService(*card),
+                                                        makeAlsaWaveOutService(alsaDeviceSetting()));
     return makeAlsaWaveOutService(alsaDeviceSetting());
 }
 

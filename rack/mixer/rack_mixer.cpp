@@ -11,26 +11,15 @@ namespace ct = platform::control_type;
 constexpr std::uint32_t kMinimumDestinations = 4;
 
 // The special lines' shapes, the only thing that tells them from the other destinations.
-struct LineShape {
-    std::uint32_t connections;
-    std::uint32_t controls;
-    bool fits(const platform::MixerLine& line) const
-    {
-        return line.connections == connections && line.controls == controls;
-    }
-};
-constexpr LineShape kEffectLine{3, 4};
-constexpr LineShape kKaraokeLine{1, 2};
+using platform::effect_lines::kEffectLine;
+using platform::effect_lines::kKaraokeLine;
 
 // How many of each line's controls are kept.
 constexpr std::size_t kEffectControls = 4;
 constexpr std::size_t kKaraokeControls = 2;
 constexpr std::size_t kCdControls = 2;
-constexpr std::size_t kModeItems = 3;
-
-// The modes of selector items 0, 1, 2 when their names say nothing.
-constexpr std::array<int, kModeItems> kDefaultItemModes{kEnvironmentStadium, kEnvironmentPub,
-                                                        kEnvironmentHall};
+using platform::effect_lines::kDefaultItemModes;
+using platform::effect_lines::kModeItems;
 
 // The CD volume is written to both channels of the (stereo) CD line.
 constexpr std::uint32_t kCdVolumeChannels = 2;
@@ -149,9 +138,9 @@ void RackMixer::findSpecialLines(platform::MixerHandle& handle, std::uint32_t de
         auto line = handle.lineByDestination(d);
         if (!line)
             continue;
-        if (kEffectLine.fits(line.value))
+        if (kEffectLine.fits(line.value.connections, line.value.controls))
             effectLineId_ = line.value.lineId;
-        if (kKaraokeLine.fits(line.value))
+        if (kKaraokeLine.fits(line.value.connections, line.value.controls))
             karaokeLineId_ = line.value.lineId;
     }
 }

@@ -25,7 +25,7 @@ std::vector<std::uint8_t> statusOnly(std::uint32_t status)
 } // namespace
 
 DriverCore::DriverCore(const Machine& machine, const ServerOptions& options)
-    : machine_(machine), options_(options), model_(machine), mixer_(machine)
+    : machine_(machine), options_(options), model_(machine), mixer_(machine, model_)
 {
     if (!options_.requestLogFile.empty() && !log_.openFile(options_.requestLogFile))
         report("cannot open the request log " + options_.requestLogFile.string() +
@@ -86,6 +86,9 @@ void DriverCore::loadState()
     if (!loaded)
         setStateFileAside("ignoring the state file " + options_.stateFile.string() +
                           ": it is not a saved state of this machine; starting from the machine description");
+    // The effect lines now show the loaded state; no client is there yet to be told.
+    std::vector<MixerChange> unheard;
+    mixer_.takeEffectLineChanges(unheard);
 }
 
 void DriverCore::setStateFileAside(const std::string& why)
@@ -162,6 +165,8 @@ std::vector<std::uint8_t> DriverCore::property(std::size_t device, const std::st
             status = platform::kStatusInvalidDeviceRequest;
             returned = 0;
         }
+        // The effect lines show the properties: their listeners hear a write that moved them.
+        mixer_.takeEffectLineChanges(mixerChanges_);
         persistIfDirty();
     }
     returned = std::min<std::uint32_t>(returned, static_cast<std::uint32_t>(value.size()));
@@ -219,6 +224,7 @@ std::vector<std::uint8_t> DriverCore::handleMixerRequest(std::size_t device, Mix
 {
     std::lock_guard lock(mutex_);
     auto reply = mixerService_.handle(device, session, request, mixerChanges_);
+    mixer_.takeEffectLineChanges(mixerChanges_);
     persistIfDirty();
     return reply;
 }
@@ -248,12 +254,44 @@ nlohmann::json DriverCore::modelControl(const nlohmann::json& command)
     } catch (const std::exception& e) {
         reply = {{"ok", false}, {"error", e.what()}};
     }
+    mixer_.takeEffectLineChanges(mixerChanges_);
     persistIfDirty();
     return reply;
 }
 
+void DriverCore::openCardState(const std::filesystem::path& runtimeDir)
+{
+    std::lock_guard lock(mutex_);
+    cardStateWriter_.reset();
+    publishedCardState_ = model_.cardState();
+    std::error_code error;
+    cardStateWriter_ =
+        dsp::CardStateWriter::create(dsp::cardStatePath(runtimeDir), publishedCardState_, error);
+    if (!cardStateWriter_)
+        report("cannot publish the card state in " + runtimeDir.string() + ": " + error.message() +
+               "; sound through the card's effects stays dry");
+}
+
+void DriverCore::closeCardState()
+{
+    std::lock_guard lock(mutex_);
+    cardStateWriter_.reset();
+}
+
+void DriverCore::publishCardState()
+{
+    if (!cardStateWriter_)
+        return;
+    const dsp::CardState now = model_.cardState();
+    if (now == publishedCardState_)
+        return;
+    cardStateWriter_->publish(now);
+    publishedCardState_ = now;
+}
+
 void DriverCore::persistIfDirty()
 {
+    publishCardState();
     const bool modelDirty = model_.takeDirty();
     const bool mixerDirty = mixer_.takeDirty();
     if (!(modelDirty || mixerDirty) || !stateWriter_)

@@ -4,6 +4,7 @@
 // running, from its owner; the internal lock only guards against the two overlapping.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dsp/card_state_block.h"
 #include "mixer_service.h"
 #include "platform/device_protocol.h"
 #include "sim/driver_model.h"
@@ -54,6 +56,12 @@ public:
     // Returns once every state change so far is on disk.
     void flushState();
 
+    // The card state block (dsp/card_state_block.h) in `runtimeDir`: created with the effect
+    // state now and kept up to date after every request and command until closeCardState(),
+    // which marks it gone. A block that cannot be created is reported; the driver works without.
+    void openCardState(const std::filesystem::path& runtimeDir);
+    void closeCardState();
+
     RequestLog& log() { return log_; }
     // Thread-safe: the state writer reports from its own thread.
     void report(std::string_view message);
@@ -64,8 +72,10 @@ private:
                                        const platform::wire::Request& request);
     void setStateFileAside(const std::string& why);
     nlohmann::json saveStatus();
-    // Writes the model's state when the last call left it dirty. Called with mutex_ held.
+    // After every request and command, with mutex_ held: publishes the effect state when it
+    // changed, and writes the model's state when the last call left it dirty.
     void persistIfDirty();
+    void publishCardState();
     nlohmann::json armTrigger(const nlohmann::json& command);
     // Runs the commands armed for requests of `set`, once each.
     void fireTriggers(const platform::Guid& set);
@@ -81,12 +91,16 @@ private:
     std::mutex mutex_;
     std::mutex reportMutex_;
     DriverModel model_;
-    MixerModel mixer_; // its values are saved in the state file beside the model's, as "mixers"
+    // Its values are saved in the state file beside the model's, as "mixers"; its effect lines
+    // show the model's effect state.
+    MixerModel mixer_;
     MixerService mixerService_{mixer_};
     std::vector<MixerChange> mixerChanges_;
     std::vector<Trigger> triggers_; // guarded by mutex_
     RequestLog log_;
-    std::unique_ptr<StateWriter> stateWriter_; // null when state is not persisted
+    std::unique_ptr<StateWriter> stateWriter_;              // null when state is not persisted
+    std::unique_ptr<dsp::CardStateWriter> cardStateWriter_; // guarded by mutex_; null while closed
+    dsp::CardState publishedCardState_;
 };
 
 } // namespace sim

@@ -314,6 +314,14 @@ std::uint32_t DriverModel::handleProperty(std::size_t device, const platform::Gu
     return status;
 }
 
+std::optional<EffectState> DriverModel::effectState(std::size_t device) const
+{
+    if (device >= impl_->devices.size())
+        return std::nullopt;
+    const DeviceState& s = impl_->devices[device];
+    return EffectState{s.eaxEnable != 0, s.listener.environment, s.voiceCancel != 0, s.pitchShift};
+}
+
 bool DriverModel::takeDirty()
 {
     return std::exchange(impl_->dirty, false);

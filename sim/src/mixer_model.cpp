@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/devices.h"
+#include "platform/effect_lines.h"
+#include "sim/property_sets.h"
+
 namespace sim {
 namespace {
 
 using nlohmann::json;
 using platform::MixerResult;
 namespace mw = platform::mixer_wire;
+namespace ct = platform::control_type;
+namespace lines = platform::effect_lines;
 
 constexpr std::uint32_t kSourceShift = 16;
 
@@ -60,7 +66,7 @@ json failure(std::string message)
 
 } // namespace
 
-MixerModel::MixerModel(const Machine& machine)
+MixerModel::MixerModel(const Machine& machine, DriverModel& card) : card_(card)
 {
     for (const DeviceDesc& device : machine.devices)
         descs_.push_back(device.mixer);
@@ -72,16 +78,90 @@ MixerModel::MixerModel(const Machine& machine)
             for (std::size_t d = 0; d < desc->destinations.size(); ++d) {
                 const auto& destination = desc->destinations[d];
                 for (const auto& control : destination.line.controls)
-                    device.controls.push_back({&control, static_cast<std::uint32_t>(d),
-                                               destination.line.channels, control.initial});
+                    device.controls.push_back({&control,
+                                               static_cast<std::uint32_t>(d),
+                                               destination.line.channels,
+                                               control.initial,
+                                               EffectView::None,
+                                               {}});
                 for (std::size_t s = 0; s < destination.sources.size(); ++s)
                     for (const auto& control : destination.sources[s].controls)
-                        device.controls.push_back(
-                            {&control, sourceLineId(d, s), destination.sources[s].channels, control.initial});
+                        device.controls.push_back({&control,
+                                                   sourceLineId(d, s),
+                                                   destination.sources[s].channels,
+                                                   control.initial,
+                                                   EffectView::None,
+                                                   {}});
             }
         }
         devices_.push_back(std::move(device));
     }
+    for (std::size_t n = 0; n < devices_.size(); ++n)
+        if (devices_[n].desc)
+            bindEffectLines(n);
+}
+
+void MixerModel::bindEffectLines(std::size_t n)
+{
+    Device& device = devices_[n];
+    const auto& destinations = device.desc->destinations;
+    // Found as the player finds them, by shape alone; a later destination replaces an earlier one.
+    std::optional<std::uint32_t> effect;
+    std::optional<std::uint32_t> karaoke;
+    for (std::size_t d = 0; d < destinations.size(); ++d) {
+        const auto connections = static_cast<std::uint32_t>(destinations[d].sources.size());
+        const auto controls = static_cast<std::uint32_t>(destinations[d].line.controls.size());
+        if (lines::kEffectLine.fits(connections, controls))
+            effect = static_cast<std::uint32_t>(d);
+        if (lines::kKaraokeLine.fits(connections, controls))
+            karaoke = static_cast<std::uint32_t>(d);
+    }
+    auto lastOfType = [&](std::uint32_t lineId, std::uint32_t type) {
+        Control* found = nullptr;
+        for (Control& c : device.controls)
+            if (c.lineId == lineId && c.desc->type == type)
+                found = &c;
+        return found;
+    };
+    auto firstOn = [&](std::uint32_t lineId) {
+        auto it = std::find_if(device.controls.begin(), device.controls.end(),
+                               [&](const Control& c) { return c.lineId == lineId; });
+        return it == device.controls.end() ? nullptr : &*it;
+    };
+
+    if (effect) {
+        if (Control* selector = lastOfType(*effect, ct::kMux); selector && !selector->desc->items.empty()) {
+            selector->view = EffectView::EnvironmentSelector;
+            for (std::size_t i = 0; i < selector->desc->items.size(); ++i)
+                selector->itemModes.push_back(lines::itemMode(i, selector->desc->items[i]));
+        }
+        if (Control* mute = lastOfType(*effect, ct::kMute))
+            mute->view = EffectView::EnvironmentMute;
+    }
+    if (karaoke) {
+        if (Control* onOff = lastOfType(*karaoke, ct::kOnOff))
+            onOff->view = EffectView::VoiceSwitch;
+        // The key fader is the one control of the karaoke line's source; it can only show the key
+        // when it holds every fader position.
+        Control* key = destinations[*karaoke].sources.empty() ? nullptr : firstOn(sourceLineId(*karaoke, 0));
+        if (key && key->desc->items.empty() && key->desc->minimum == 0 &&
+            key->desc->maximum >= lines::keyFaderValue(lines::kMaxKeyShift))
+            key->view = EffectView::KeyFader;
+    }
+    // What the description gave these controls is not used: the driver's state is what they show.
+    for (Control& c : device.controls)
+        if (c.view != EffectView::None)
+            c.values = current(n, c);
+}
+
+std::vector<std::uint32_t> MixerModel::current(std::size_t device, const Control& control) const
+{
+    if (control.view == EffectView::None)
+        return control.values;
+    const std::optional<EffectState> state = card_.effectState(device);
+    if (!state)
+        return control.values;
+    return viewValues(control.view, *state, control.values.size(), control.itemModes);
 }
 
 bool MixerModel::empty() const
@@ -234,11 +314,12 @@ platform::MixerOutcome<std::vector<std::uint32_t>> MixerModel::values(std::size_
     if (!fitsControl(*control->desc, control->channels, channels, items))
         return fail<std::vector<std::uint32_t>>(MixerResult::InvalidParam);
     const std::size_t perChannel = std::max<std::size_t>(items, 1);
+    const std::vector<std::uint32_t> all = current(device, *control);
     std::vector<std::uint32_t> out;
     for (std::uint32_t c = 0; c < channels; ++c) {
         const std::size_t from = control->desc->uniform ? 0 : c * perChannel;
-        out.insert(out.end(), control->values.begin() + static_cast<std::ptrdiff_t>(from),
-                   control->values.begin() + static_cast<std::ptrdiff_t>(from + perChannel));
+        out.insert(out.end(), all.begin() + static_cast<std::ptrdiff_t>(from),
+                   all.begin() + static_cast<std::ptrdiff_t>(from + perChannel));
     }
     return success(std::move(out));
 }
@@ -281,6 +362,8 @@ MixerResult MixerModel::setValues(std::size_t device, std::uint32_t controlId, s
     for (std::uint32_t v : values)
         if (v < desc.minimum || v > desc.maximum)
             return MixerResult::InvalidValue;
+    if (control.view != EffectView::None)
+        return setView(device, control, values.first(perChannel), changed);
     std::vector<std::uint32_t> next = control.values;
     const std::size_t stored = next.size() / perChannel;
     for (std::size_t c = 0; c < stored; ++c) {
@@ -297,22 +380,62 @@ MixerResult MixerModel::setValues(std::size_t device, std::uint32_t controlId, s
     return MixerResult::Success;
 }
 
+MixerResult MixerModel::setView(std::size_t device, Control& control, std::span<const std::uint32_t> first,
+                                bool& changed)
+{
+    const std::optional<EffectState> state = card_.effectState(device);
+    if (!state)
+        return MixerResult::Error;
+    // The first channel's values say what is meant; every channel shows the one state.
+    if (auto write = viewWrite(control.view, *state, first, control.itemModes)) {
+        std::uint8_t bytes[4];
+        for (int b = 0; b < 4; ++b)
+            bytes[b] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(write->value) >> (8 * b));
+        std::uint32_t returned = 0;
+        if (card_.handleProperty(device, write->set, write->id, kPropertyWrite, bytes, returned) !=
+            platform::kStatusSuccess)
+            return MixerResult::Error;
+    }
+    std::vector<std::uint32_t> shown = current(device, control);
+    changed = shown != control.values;
+    control.values = std::move(shown);
+    return MixerResult::Success;
+}
+
 bool MixerModel::takeDirty()
 {
     return std::exchange(dirty_, false);
 }
 
+void MixerModel::takeEffectLineChanges(std::vector<MixerChange>& changes)
+{
+    for (std::size_t n = 0; n < devices_.size(); ++n) {
+        for (std::size_t i = 0; i < devices_[n].controls.size(); ++i) {
+            Control& control = devices_[n].controls[i];
+            if (control.view == EffectView::None)
+                continue;
+            std::vector<std::uint32_t> shown = current(n, control);
+            if (shown == control.values)
+                continue;
+            control.values = std::move(shown);
+            changes.push_back({n, static_cast<std::uint32_t>(i + 1)});
+        }
+    }
+}
+
 json MixerModel::saveState() const
 {
     json devices = json::array();
-    for (const Device& device : devices_) {
+    for (std::size_t n = 0; n < devices_.size(); ++n) {
+        const Device& device = devices_[n];
         if (!device.desc) {
             devices.push_back(nullptr);
             continue;
         }
+        // The effect lines are saved as they show, so the file keeps the shape every reader expects.
         json values = json::object();
         for (std::size_t i = 0; i < device.controls.size(); ++i)
-            values[std::to_string(i + 1)] = device.controls[i].values;
+            values[std::to_string(i + 1)] = current(n, device.controls[i]);
         devices.push_back({{"productName", device.desc->productName}, {"values", values}});
     }
     return json{{"devices", devices}};
@@ -351,9 +474,12 @@ bool MixerModel::loadState(const json& state)
             restored[n].push_back(std::move(values));
         }
     }
+    // The driver's properties hold the effect state; lines saved apart from it (by an older driver
+    // that kept them separately) give way to them.
     for (std::size_t n = 0; n < devices_.size(); ++n)
         for (std::size_t i = 0; i < restored[n].size(); ++i)
-            devices_[n].controls[i].values = std::move(restored[n][i]);
+            if (devices_[n].controls[i].view == EffectView::None)
+                devices_[n].controls[i].values = std::move(restored[n][i]);
     return true;
 }
 
@@ -378,10 +504,10 @@ json MixerModel::control(const json& command, std::vector<MixerChange>& changes)
     }
     if (op == "mixer-get") {
         if (controlId)
-            return json{{"ok", true}, {"values", dev.controls[*controlId - 1].values}};
+            return json{{"ok", true}, {"values", current(device, dev.controls[*controlId - 1])}};
         json values = json::object();
         for (std::size_t i = 0; i < dev.controls.size(); ++i)
-            values[std::to_string(i + 1)] = dev.controls[i].values;
+            values[std::to_string(i + 1)] = current(device, dev.controls[i]);
         return json{{"ok", true}, {"values", values}};
     }
     if (op == "mixer-set") {

@@ -137,9 +137,12 @@ bool DriverServer::Impl::start()
     maxConnections_ = connectionRoom(wantedConnections_, machine_.devices.size());
     spare_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     wake_.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    // The card state before the devices: whoever finds the devices finds the state too.
+    core_.openCardState(runtimeDir_);
     if (!wake_ || !publication_.publishDevices(machine_, error_) || !publication_.openControl(error_)) {
         if (error_.empty())
             error_ = "cannot create the wake-up descriptor";
+        core_.closeCardState();
         publication_.withdrawDevices();
         publication_.closeControl();
         publication_.unlock();
@@ -166,6 +169,7 @@ void DriverServer::Impl::stop()
     runTasks(); // anything handed over while the loop was ending
     connections_.clear();
     core_.flushState();
+    core_.closeCardState();
     publication_.withdrawDevices();
     publication_.closeControl();
     publication_.unlock();
@@ -219,13 +223,19 @@ nlohmann::json DriverServer::Impl::handleControl(const nlohmann::json& command)
         ++generation_;
         dropDeviceConnections();
         publication_.withdrawDevices();
+        core_.closeCardState();
         return {{"ok", true}};
     }
     if (name == "republish") {
         ++generation_;
         std::string error;
-        if (!publication_.devicesPublished() && !publication_.publishDevices(machine_, error))
-            return {{"ok", false}, {"error", error}};
+        if (!publication_.devicesPublished()) {
+            core_.openCardState(runtimeDir_);
+            if (!publication_.publishDevices(machine_, error)) {
+                core_.closeCardState();
+                return {{"ok", false}, {"error", error}};
+            }
+        }
         return {{"ok", true}};
     }
     auto reply = core_.modelControl(command);

@@ -50,6 +50,10 @@ done
 for tool in mkwav mkskin mkjackart mkversionpe mkappicon brantel-stub; do
   ! grep -q "/$tool\$" <<<"$contents" || fail "the package holds the build tool $tool"
 done
+grep -Eq '^\./usr/lib/(.+/)?alsa-lib/libasound_module_pcm_nubrex\.so$' <<<"$contents" ||
+  fail "the package lacks the ALSA plugin"
+has ./usr/share/alsa/alsa.conf.d/50-ostrel.conf
+has ./etc/alsa/conf.d/50-ostrel.conf
 
 dpkg-deb -x "$deb" "$work/unpacked"
 for binary in "$work/unpacked/usr/bin/tumbel" $(find "$work/unpacked/usr/lib" -name zelmora.cpl); do

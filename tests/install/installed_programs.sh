@@ -58,6 +58,24 @@ for file in share/applications/org.ostrel.Tumbel.desktop share/metainfo/org.ostr
   [ -f "$usr/$file" ] || fail "not installed: /usr/$file"
 done
 
+# The card's ALSA device: the plugin in alsa-lib's plugin folder, the snippet naming it where it
+# is installed, linked from the folder alsa-lib reads; and the installed plugin plays.
+plugin=$(find "$usr/lib" -path '*/alsa-lib/libasound_module_pcm_nubrex.so')
+[ "$(wc -l <<<"$plugin")" = 1 ] && [ -n "$plugin" ] || fail "expected one installed ALSA plugin, found: $plugin"
+snippet=$usr/share/alsa/alsa.conf.d/50-ostrel.conf
+grep -qF "lib \"${plugin#"$dest"}\"" "$snippet" || fail "$snippet does not name the installed plugin ${plugin#"$dest"}"
+[ "$(readlink "$dest/etc/alsa/conf.d/50-ostrel.conf")" = /usr/share/alsa/alsa.conf.d/50-ostrel.conf ] ||
+  fail "/etc/alsa/conf.d/50-ostrel.conf does not link to the snippet"
+if command -v aplay >/dev/null; then
+  sed "s|${plugin#"$dest"}|$plugin|" "$snippet" >"$work/alsa.conf"
+  printf 'pcm.default {\n  type file\n  slave.pcm { type null }\n  file "%s"\n  format "raw"\n}\n' \
+    "$work/played.raw" >>"$work/alsa.conf"
+  head -c 19200 /dev/urandom >"$work/noise.raw"
+  ALSA_CONFIG_PATH=$work/alsa.conf timeout 60 aplay -q -D ostrel -t raw -f S16_LE -c 2 -r 48000 "$work/noise.raw" ||
+    fail "aplay -D ostrel with the installed plugin"
+  cmp -s "$work/noise.raw" "$work/played.raw" || fail "the installed plugin did not pass the sound through"
+fi
+
 timeout 60 "$usr/bin/nubrexd" --machine "$usr/share/ostrel/machines/default.json" --daemon ||
   fail "installed nubrexd did not start"
 

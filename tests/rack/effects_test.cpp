@@ -2,6 +2,8 @@
 // simulated driver's request log and state) and, without the driver, through the special mixer
 // lines (checked by another client on the same mixer, as `ostrelctl mixer` would see them).
 
+#include <poll.h>
+
 #include <QMenu>
 #include <QRadioButton>
 #include <algorithm>
@@ -50,6 +52,30 @@ Write pitchShift(std::int32_t key)
 {
     return {drvctl::PROPSETID_Ostrel_Karaoke, drvctl::PROPERTY_Ostrel_PitchShift, key};
 }
+
+// A mixer listener beside the player, as the control panel is one.
+struct MixerListener final : platform::MixerNotificationSink {
+    MixerListener() { handle = mixers->open(0, this).value; }
+    void mixerControlChanged(const platform::MixerControlChange& change) override
+    {
+        heard.push_back(change.controlId);
+    }
+    // Waits, up to a deadline, until a change of `control` arrives.
+    bool hears(std::uint32_t control)
+    {
+        while (std::find(heard.begin(), heard.end(), control) == heard.end()) {
+            pollfd p{handle ? handle->notificationFd() : -1, POLLIN, 0};
+            if (::poll(&p, 1, 5000) != 1)
+                return false;
+            handle->dispatchNotifications();
+        }
+        return true;
+    }
+
+    std::unique_ptr<platform::Mixers> mixers = platform::makeRuntimeDirMixers(testsupport::sandbox().runtime);
+    std::unique_ptr<platform::MixerHandle> handle;
+    std::vector<std::uint32_t> heard;
+};
 
 // The panel on one machine, started, with helpers for both roads.
 struct Effects : ::testing::Test {
@@ -384,6 +410,79 @@ TEST_F(Effects, EffectButtonsAreInertWhileEffectsAreOff)
         rack->close();
         rack.reset();
     }
+}
+
+// --- One card state, both roads --------------------------------------------------------------
+
+TEST_F(Effects, StartUpShowsTheCardsStateOnEitherRoad)
+{
+    for (const char* machine : {"default", "rack-mixer-road"}) {
+        SCOPED_TRACE(machine);
+        rack = std::make_unique<RackOnMachine>(machine);
+        // Another program left the card at Concert Hall, voice cancellation on and key +2.
+        for (const Write& w : {eaxEnable(1), environment(7), voiceCancel(1), pitchShift(2)})
+            ASSERT_EQ(rack->server.control({{"op", "set-property"},
+                                            {"set", w.set.toString()},
+                                            {"id", w.id},
+                                            {"value", w.value}})["ok"],
+                      true);
+        view = &rack->start();
+        EXPECT_EQ(state().m_bDriver, std::string(machine) == "default");
+        EXPECT_TRUE(state().m_bVoiceCancel);
+        EXPECT_EQ(state().m_nKeyShift, 2);
+        if (state().m_bDriver)
+            EXPECT_EQ(openEnvironmentMenu().second, 7);
+        else
+            EXPECT_EQ(state().m_nEnvironment, 1); // hall
+        if (view->environmentMenu())
+            view->environmentMenu()->close();
+
+        // The panel shows it, and the ticks that follow keep it.
+        view->OnTick();
+        view->OnTick();
+        using namespace tumbel::layout;
+        EXPECT_TRUE(shows(kVoiceAt, kVoiceMarkSize, kVoiceOnMark));
+        EXPECT_TRUE(shows(kKeyLabelAt, kKeyLabelSize, keyLabel(2)));
+        EXPECT_TRUE(state().m_bVoiceCancel);
+        EXPECT_EQ(state().m_nKeyShift, 2);
+        rack->close();
+        rack.reset();
+    }
+}
+
+TEST_F(Effects, TheDriverRoadsWritesShowOnTheMixerLinesAndAreHeard)
+{
+    start("default");
+    MixerListener listener;
+    OtherClient other;
+    view->OnCommand(kVoiceButton);
+    pressKeySlider(85);
+    view->OnCommand(kEnvironmentButton);
+    choose(kConcertHall);
+    ASSERT_EQ(writes(), (std::vector<Write>{voiceCancel(1), pitchShift(2), eaxEnable(1), environment(7)}));
+
+    EXPECT_EQ(other.get("Karaoke", "Voice Cancel"), std::vector<std::uint32_t>{1});
+    EXPECT_EQ(other.get("Karaoke/Key", "Key"), std::vector<std::uint32_t>{49344});
+    EXPECT_EQ(other.get("Effect", "Mute"), std::vector<std::uint32_t>{0});
+    EXPECT_EQ(other.get("Effect", "Environment"), (std::vector<std::uint32_t>{1, 0, 0}));
+    EXPECT_TRUE(listener.hears(other.control("Karaoke", "Voice Cancel").controlId));
+    EXPECT_TRUE(listener.hears(other.control("Karaoke/Key", "Key").controlId));
+    EXPECT_TRUE(listener.hears(other.control("Effect", "Mute").controlId));
+}
+
+TEST_F(Effects, TheMixerRoadsWritesReachTheDriversProperties)
+{
+    start("rack-mixer-road"); // stadium, voice cancellation on, key +3
+    view->OnCommand(kVoiceButton);
+    pressKeySlider(101);
+    view->OnCommand(kEnvironmentButton); // off
+    EXPECT_EQ(driverState()["eaxEnable"], 0);
+    view->OnCommand(kEnvironmentButton); // hall
+    EXPECT_EQ(driverState()["voiceCancel"], 0);
+    EXPECT_EQ(driverState()["pitchShift"], -1);
+    EXPECT_EQ(driverState()["eaxEnable"], 1);
+    EXPECT_EQ(driverState()["listener"]["environment"], 7);
+    EXPECT_TRUE(writes().empty()) << "the mixer road sends no property requests";
 }
 
 TEST_F(Effects, ShutdownClosesTheMixer)

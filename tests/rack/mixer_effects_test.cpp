@@ -54,9 +54,10 @@ TEST(RackMixerEffects, EnvironmentWrittenAsSelectorAndMute)
         {"rack-items-partly-named", 2, {1, 0, 0}, 0, 3},
         {"rack-items-partly-named", 0, {1, 0, 0}, 1, 0},
         {"rack-items-partly-named", 1, {0, 1, 0}, 0, 1}, // the first of two hall items
-        // Not a mode: unmuted with nothing selected, which leaves the reader's mode as it was.
-        {"default", 7, {0, 0, 0}, 0, -2},
-        {"default", -1, {0, 0, 0}, 0, -2},
+        // Not a mode: unmuted with nothing selected, which leaves the card's environment (the
+        // hall written before) as it was, and so the selector too.
+        {"default", 7, {1, 0, 0}, 0, 1},
+        {"default", -1, {1, 0, 0}, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.machine) + " mode " + std::to_string(c.mode));

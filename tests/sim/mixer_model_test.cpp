@@ -64,6 +64,17 @@ TEST(MixerDescription, RefusesWhatTheDriverCouldNotOffer)
     }
 }
 
+// A shipped machine's mixer beside the driver state its effect lines show.
+struct MachineMixer {
+    explicit MachineMixer(const std::string& name)
+        : machine(modeltest::shippedMachine(name)), card(machine), model(machine, card)
+    {
+    }
+    sim::Machine machine;
+    sim::DriverModel card;
+    sim::MixerModel model;
+};
+
 // Finds lines and controls by short name, as a client would.
 struct Topology {
     sim::MixerModel& model;
@@ -106,7 +117,8 @@ std::vector<std::uint32_t> types(const std::vector<platform::MixerControl>& cont
 
 TEST(MixerTopology, DefaultMachineOffersTheSwitchesAndTheRackLines)
 {
-    sim::MixerModel model(modeltest::shippedMachine("default"));
+    MachineMixer m("default");
+    sim::MixerModel& model = m.model;
     Topology t{model};
     auto caps = model.caps(0);
     ASSERT_TRUE(caps);
@@ -158,7 +170,8 @@ TEST(MixerTopology, DefaultMachineOffersTheSwitchesAndTheRackLines)
 
 TEST(MixerTopology, LinesThatCannotBeReadOrDoNotExist)
 {
-    sim::MixerModel model(modeltest::shippedMachine("mixer-odd-sources"));
+    MachineMixer m("mixer-odd-sources");
+    sim::MixerModel& model = m.model;
     // Source 1 of the speakers destination is described as unreadable.
     EXPECT_EQ(model.line(0, mw::LineBy::Source, 0, 1).result, MixerResult::Error);
     EXPECT_EQ(model.line(0, mw::LineBy::LineId, 2u << 16 | 0, 0).result, MixerResult::Error);
@@ -175,7 +188,7 @@ TEST(MixerTopology, LinesThatCannotBeReadOrDoNotExist)
 
 class MixerValues : public ::testing::Test {
 protected:
-    MixerValues() : model(modeltest::shippedMachine("default")), t{model}
+    MixerValues() : t{model}
     {
         auto speakers = t.destination(component::kDstSpeakers);
         masterVolume = t.control(speakers.lineId, ct::kVolume); // 2 channels, one value each
@@ -203,7 +216,8 @@ protected:
         return v.value;
     }
 
-    sim::MixerModel model;
+    MachineMixer m{"default"};
+    sim::MixerModel& model = m.model;
     Topology t;
     std::uint32_t masterVolume = 0, masterMute = 0, surround = 0, mux = 0;
     bool lastChanged = false;
@@ -271,9 +285,9 @@ TEST_F(MixerValues, StateRoundTripAndRefusal)
     ASSERT_EQ(set(masterVolume, 2, 0, {7, 9}), MixerResult::Success);
     const auto saved = model.saveState();
 
-    sim::MixerModel restored(modeltest::shippedMachine("default"));
-    ASSERT_TRUE(restored.loadState(saved));
-    EXPECT_EQ(restored.saveState(), saved);
+    MachineMixer restored("default");
+    ASSERT_TRUE(restored.model.loadState(saved));
+    EXPECT_EQ(restored.model.saveState(), saved);
 
     auto damaged = [&](auto change) {
         auto state = saved;
@@ -288,11 +302,11 @@ TEST_F(MixerValues, StateRoundTripAndRefusal)
         damaged([](auto& s) { s["devices"].push_back(nullptr); }),
         damaged([](auto& s) { s["extra"] = 1; }),
     };
-    sim::MixerModel fresh(modeltest::shippedMachine("default"));
-    const auto untouched = fresh.saveState();
+    MachineMixer fresh("default");
+    const auto untouched = fresh.model.saveState();
     for (const auto& state : bad) {
-        EXPECT_FALSE(fresh.loadState(state)) << state.dump();
-        EXPECT_EQ(fresh.saveState(), untouched);
+        EXPECT_FALSE(fresh.model.loadState(state)) << state.dump();
+        EXPECT_EQ(fresh.model.saveState(), untouched);
     }
 }
 

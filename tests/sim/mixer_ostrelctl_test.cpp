@@ -171,6 +171,30 @@ TEST_F(MixerCommands, SetByNamesAndList)
     EXPECT_NE(output.find("Volume/Surround"), std::string::npos) << output;
 }
 
+TEST_F(MixerCommands, StatusAndMixerShowTheOneCardState)
+{
+    // The driver's effect properties show on the mixer's effect lines ...
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"voice", "on"}, {"key", "2"}, {"env", "Concert Hall"}})
+        EXPECT_EQ(run(args).first, 0) << args[0];
+    auto [code, mixer] = run({"mixer"});
+    EXPECT_EQ(code, 0);
+    for (const char* line : {"Environment [mux, id 23] = hall", "Mute [mute, id 24] = 0",
+                             "Voice Cancel [onoff, id 28] = 1", "Key [fader, id 29] = 49344"})
+        EXPECT_NE(mixer.find(line), std::string::npos) << line << " in\n" << mixer;
+
+    // ... and what is set on the lines is the driver's state.
+    for (std::vector<std::string> args : {std::vector<std::string>{"mixer", "set", "Karaoke", "onoff", "0"},
+                                          {"mixer", "set", "Karaoke/Key", "fader", "25186"},
+                                          {"mixer", "set", "Effect", "Environment", "stadium"}})
+        EXPECT_EQ(run(args).first, 0) << args[2];
+    auto [statusCode, status] = run({"status"});
+    EXPECT_EQ(statusCode, 0);
+    for (const char* line :
+         {"Environment:    on", "Preset:         Arena", "Voice cancel:   off", "Key shift:      -1"})
+        EXPECT_NE(status.find(line), std::string::npos) << line << " in\n" << status;
+}
+
 TEST_F(MixerCommands, WatchPrintsChangesUntilInterrupted)
 {
     Process watcher = start({"watch"});

@@ -124,7 +124,8 @@ std::unique_ptr<MediaPlayer> createMediaPlayer(MediaRole role);
 // Player role ("autoaudiosink", "fakesink sync=true", "pulsesink device=..."); a description that
 // does not parse falls back to "autoaudiosink". The Probe role ignores it.
 std::unique_ptr<MediaPlayer> createGstreamerMediaPlayer(MediaRole role, const std::string& audioSink);
-// $OSTREL_AUDIO_SINK, default "autoaudiosink". Read on every call.
+// $OSTREL_AUDIO_SINK when set; otherwise, while the card's driver runs and its ALSA device opens
+// (platform/card_sound.h), "alsasink device=ostrel"; otherwise "autoaudiosink". Read on every call.
 std::string audioSinkSetting();
 
 // The simulated player. It plays no sound; time passes only when `clock` advances, which must

@@ -141,7 +141,9 @@ std::unique_ptr<WaveOutService> makeAlsaWaveOutService(std::string device);
 // The configured ALSA device: $OSTREL_ALSA_DEVICE, default "default". Read on every call.
 std::string alsaDeviceSetting();
 
-// The service chosen by configuration: today always ALSA with alsaDeviceSetting().
+// The service the Speaker Test page plays through: ALSA, on $OSTREL_ALSA_DEVICE when it is set;
+// otherwise on the card's device while the card's driver runs (platform/card_sound.h), falling back
+// to "default" when that device does not open; otherwise on "default".
 std::unique_ptr<WaveOutService> defaultWaveOutService();
 
 } // namespace platform

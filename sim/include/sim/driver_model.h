@@ -5,15 +5,28 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "dsp/card_state.h"
 #include "platform/guid.h"
 #include "sim/machine.h"
 
 namespace sim {
+
+// The part of a device's state that the mixer's effect lines show (sim/mixer_model.h). It is not
+// kept anywhere else: the lines are views of the driver's properties, so a change through either
+// is one change.
+struct EffectState {
+    bool environmentOn = false;    // the EAX option switch
+    std::uint32_t environment = 0; // the listener record's preset index
+    bool voiceCancel = false;
+    std::int32_t keyShift = 0;
+    friend bool operator==(const EffectState&, const EffectState&) = default;
+};
 
 class DriverModel {
 public:
@@ -33,10 +46,18 @@ public:
     std::uint32_t handleProperty(std::size_t device, const platform::Guid& set, std::uint32_t id,
                                  std::uint32_t flags, std::span<std::uint8_t> value, std::uint32_t& returned);
 
+    // The effect state of device `device`; nullopt for no such device.
+    std::optional<EffectState> effectState(std::size_t device) const;
+
     // True when a request or command since the previous call changed state that must be
     // persisted (listener, karaoke, EAX switch, AGC, speaker mask, equalizer); clears the flag.
     // S/PDIF input changes and loadState do not count.
     bool takeDirty();
+
+    // The card's effect state as the effects engine follows it, of the device programs talk to:
+    // the first with a WAVE interface (else the first device; a machine without devices gives
+    // the engine's defaults).
+    dsp::CardState cardState() const;
 
     // Persistent state of every device, and its restore (false, state unchanged, when `state`
     // does not fit this machine).

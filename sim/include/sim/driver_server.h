@@ -12,10 +12,12 @@
 // Runtime directory contents while running:
 //   nubrexd.lock        flock'ed for the life of the server: one server per directory
 //   devices/<n>.json    device nodes, devices/<n>.sock their sockets (0600)
+//   card-state          the card's effect state for audio threads (dsp/card_state_block.h),
+//                       updated after every change; withdrawn with the devices
 //   control.sock        the control channel: one JSON object per line in, one reply line out.
 //                       {"op":"log"} -> {"ok":true,"log":[...]} (see request_log.h),
 //                       {"op":"clear-log"}, {"op":"unpublish"} (the driver went away:
-//                       nodes removed, device connections closed), {"op":"republish"},
+//                       nodes and card state removed, device connections closed), {"op":"republish"},
 //                       {"op":"after-request","set":"{GUID}","then":{command}} (runs the
 //                       command once, right after the next property request of that set is
 //                       answered: another program acting between two of a client's requests);

@@ -24,6 +24,10 @@
 //
 // Switch controls (boolean, onoff, mute, ...) hold 0..1 and are uniform by default, faders
 // 0..65535 per channel, selectors (mux, mixer, ...) one 0..1 value per item and are uniform.
+//
+// The controls of the effect lines (platform/effect_lines.h: the effect line's selector and mute,
+// the karaoke line's switch and key fader) show the driver's effect state, so their starting
+// values come from the device's "driver" member; a "value" given for them is not used.
 
 #include <cstdint>
 #include <optional>

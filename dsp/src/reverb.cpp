@@ -1,0 +1,369 @@
+#include "reverb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace dsp::detail {
+namespace {
+
+constexpr int kLines = ReverbParams::kLines;
+constexpr int kTaps = ReverbParams::kTaps;
+// Layout of the ramped vector.
+constexpr int kTapLeft = 0, kTapRight = kTaps, kLineGain = 2 * kTaps, kLineDamp = 2 * kTaps + kLines;
+constexpr int kInputDamp = 2 * kTaps + 2 * kLines, kAllPass = kInputDamp + 1, kLateGain = kInputDamp + 2;
+
+constexpr float kNorm = 0.35355339059327373f; // 1 / sqrt(kLines)
+// Floats cleared per block after switch-off: the largest buffers clear within a few dozen blocks.
+constexpr std::size_t kClearPerBlock = 16384;
+
+std::size_t powerOfTwoAtLeast(std::size_t n)
+{
+    std::size_t p = 1;
+    while (p < n)
+        p <<= 1;
+    return p;
+}
+
+} // namespace
+
+void Reverb::Line::allocate(std::size_t minimum)
+{
+    data.assign(powerOfTwoAtLeast(minimum + 1), 0.0f);
+    mask = data.size() - 1;
+    write = 0;
+}
+
+void Reverb::MovingTap::jump(int d)
+{
+    delay = next = d;
+    fade = 0;
+    pending = -1;
+}
+
+void Reverb::MovingTap::set(int d)
+{
+    if (moving()) { // a crossfade is running: this one follows it
+        pending = d;
+        return;
+    }
+    if (d != delay) {
+        next = d;
+        fade = 0;
+    }
+}
+
+template <class At> float Reverb::MovingTap::read(const At& at, float fadeStep)
+{
+    const float from = at(delay);
+    if (!moving())
+        return from;
+    const float to = at(next);
+    fade += fadeStep;
+    if (fade >= 1.0f) {
+        delay = next;
+        fade = 0;
+        if (pending >= 0 && pending != delay)
+            next = pending;
+        pending = -1;
+        return to;
+    }
+    return from + fade * (to - from);
+}
+
+void Reverb::prepare(double sampleRate)
+{
+    sampleRate_ = sampleRate;
+    ramp_ = rampSamples(sampleRate);
+    // The whole block is written before it is read: room for the longest delay plus a block.
+    preDelay_.allocate(static_cast<std::size_t>(ReverbParams::kMaxPreDelaySeconds * sampleRate) +
+                       kBlockFrames);
+    for (std::size_t i = 0; i < allPass_.size(); ++i) {
+        allPassDelay_[i] =
+            std::max(1, static_cast<int>(std::lround(ReverbParams::kAllPassSeconds[i] * sampleRate)));
+        allPass_[i].allocate(static_cast<std::size_t>(allPassDelay_[i]) + 1);
+    }
+    const std::size_t lineFrames =
+        powerOfTwoAtLeast(static_cast<std::size_t>(ReverbParams::kMaxLineSeconds * sampleRate) + 3);
+    lines_.assign(lineFrames * kLines, 0.0f);
+    lineMask_ = lineFrames - 1;
+    lineWrite_ = 0;
+    haveParams_ = false;
+    enabled_ = false;
+    wet_.reset(0);
+    reset();
+}
+
+void Reverb::reset()
+{
+    for (Line* line : {&preDelay_, &allPass_[0], &allPass_[1]})
+        std::fill(line->data.begin(), line->data.end(), 0.0f);
+    std::fill(lines_.begin(), lines_.end(), 0.0f);
+    inputState_ = 0;
+    dampState_.fill(0);
+    dirty_ = false;
+    wet_.reset(enabled_ ? 1.0 : 0.0);
+    input_.reset(1);
+    if (haveParams_) {
+        value_ = target_;
+        rampLeft_ = 0;
+        applyDelays(params_, true);
+    }
+}
+
+Reverb::Values Reverb::rampedValues(const ReverbParams& p)
+{
+    Values v{};
+    for (int k = 0; k < kTaps; ++k) {
+        v[kTapLeft + k] = p.tapLeft[k];
+        v[kTapRight + k] = p.tapRight[k];
+    }
+    for (int i = 0; i < kLines; ++i) {
+        v[kLineGain + i] = p.lineGain[i];
+        v[kLineDamp + i] = p.lineDamp[i];
+    }
+    v[kInputDamp] = p.inputDamp;
+    v[kAllPass] = p.allPass;
+    v[kLateGain] = p.lateGain;
+    return v;
+}
+
+// early[n] += gain x source[n - begin] for n in [begin, end), both sides.
+void Reverb::addScaled(const float* source, float left, float right, int begin, int end)
+{
+    float* l = early_[0].data() + begin;
+    float* r = early_[1].data() + begin;
+    for (int n = 0; n < end - begin; ++n) {
+        l[n] += left * source[n];
+        r[n] += right * source[n];
+    }
+}
+
+void Reverb::applyDelays(const ReverbParams& p, bool jump)
+{
+    auto place = [jump](MovingTap& tap, int delay) { jump ? tap.jump(delay) : tap.set(delay); };
+    for (int k = 0; k < kTaps; ++k)
+        place(taps_[k], std::max(1, p.tapDelay[k]));
+    place(lateTap_, std::max(1, p.lateDelay));
+    for (int i = 0; i < kLines; ++i)
+        place(lineTaps_[i], p.lineLength[i]);
+}
+
+void Reverb::setListener(const drvctl::EaxListenerProperties& listener)
+{
+    params_ = reverbParams(listener, sampleRate_);
+    target_ = rampedValues(params_);
+    // Silent and clean: take the new room at once.
+    const bool jump = !haveParams_ || (idle() && !dirty_);
+    haveParams_ = true;
+    if (jump) {
+        value_ = target_;
+        rampLeft_ = 0;
+    } else {
+        for (int i = 0; i < kRamped; ++i)
+            step_[i] = (target_[i] - value_[i]) / ramp_;
+        rampLeft_ = ramp_;
+    }
+    applyDelays(params_, jump);
+}
+
+void Reverb::setEnabled(bool on)
+{
+    if (on && !enabled_ && dirty_)
+        clearSlice(static_cast<std::size_t>(-1)); // the rest of the old tail, before anything plays
+    if (on && idle()) {
+        input_.reset(0);
+        input_.setTarget(1, ramp_);
+    }
+    enabled_ = on;
+    wet_.setTarget(on ? 1.0 : 0.0, ramp_);
+}
+
+void Reverb::clearSlice(std::size_t floats)
+{
+    const std::array<std::vector<float>*, 4> buffers{&preDelay_.data, &allPass_[0].data, &allPass_[1].data,
+                                                     &lines_};
+    while (dirty_ && floats > 0) {
+        std::vector<float>& data = *buffers[clearBuffer_];
+        const std::size_t n = std::min(floats, data.size() - clearOffset_);
+        std::memset(data.data() + clearOffset_, 0, n * sizeof(float));
+        clearOffset_ += n;
+        floats -= n;
+        if (clearOffset_ == data.size()) {
+            clearOffset_ = 0;
+            if (++clearBuffer_ == buffers.size())
+                dirty_ = false;
+        }
+    }
+}
+
+// Diffusers and the feedback delay network, sample by sample, with the network's coefficients
+// held for kCoefficientInterval samples at a time. The eight lines travel as two vectors of four.
+void Reverb::lateNetwork(const float* input, float* left, float* right, int frames, const Values& v)
+{
+    using Float4 = float __attribute__((vector_size(16)));
+    const float fadeStep = 1.0f / static_cast<float>(ramp_);
+    const float allPass = static_cast<float>(v[kAllPass]);
+    Float4 gain[2], damp[2], state[2];
+    for (int i = 0; i < kLines; ++i) {
+        gain[i / 4][i % 4] = static_cast<float>(v[kLineGain + i]);
+        damp[i / 4][i % 4] = static_cast<float>(v[kLineDamp + i]);
+    }
+    std::memcpy(state, dampState_.data(), sizeof state);
+    // Output patterns of the two sides: orthogonal, so the sides are decorrelated.
+    const Float4 outLeft[2] = {{1, -1, 1, -1}, {1, -1, 1, -1}};
+    const Float4 outRight[2] = {{1, 1, -1, -1}, {1, 1, -1, -1}};
+    const Float4 inSign = {1, -1, 1, -1};
+    bool moving = false;
+    for (const MovingTap& tap : lineTaps_)
+        moving = moving || tap.moving();
+    const std::size_t lineSize = lineMask_ + 1;
+    std::size_t offset[kLines];
+    for (int i = 0; i < kLines; ++i)
+        offset[i] = static_cast<std::size_t>(lineTaps_[i].delay);
+
+    for (int n = 0; n < frames; ++n) {
+        float x = input[n];
+        for (std::size_t a = 0; a < allPass_.size(); ++a) {
+            Line& ap = allPass_[a];
+            const float delayed = ap.at(ap.write - static_cast<std::size_t>(allPassDelay_[a]));
+            const float w = x + allPass * delayed;
+            x = delayed - allPass * w;
+            ap.data[ap.write] = w;
+            ap.write = (ap.write + 1) & ap.mask;
+        }
+        const std::size_t now = lineWrite_;
+        Float4 o[2];
+        for (int i = 0; i < kLines; ++i) {
+            const float* line = lines_.data() + static_cast<std::size_t>(i) * lineSize;
+            auto at = [&](int delay) { return line[(now - static_cast<std::size_t>(delay)) & lineMask_]; };
+            o[i / 4][i % 4] = moving ? lineTaps_[i].read(at, fadeStep) : line[(now - offset[i]) & lineMask_];
+        }
+        Float4 y[2], mix{0, 0, 0, 0}, sideL{0, 0, 0, 0}, sideR{0, 0, 0, 0};
+        for (int h = 0; h < 2; ++h) {
+            state[h] = o[h] + damp[h] * (state[h] - o[h]);
+            y[h] = gain[h] * state[h];
+            mix += y[h];
+            sideL += outLeft[h] * y[h];
+            sideR += outRight[h] * y[h];
+        }
+        // Householder reflection: y - (2/N) sum(y), lossless.
+        const float reflect = (mix[0] + mix[1] + mix[2] + mix[3]) * (2.0f / kLines);
+        for (int h = 0; h < 2; ++h) {
+            const Float4 w = y[h] - reflect + inSign * x;
+            for (int k = 0; k < 4; ++k)
+                lines_[static_cast<std::size_t>(4 * h + k) * lineSize + now] = w[k];
+        }
+        lineWrite_ = (now + 1) & lineMask_;
+        left[n] = (sideL[0] + sideL[1] + sideL[2] + sideL[3]) * kNorm;
+        right[n] = (sideR[0] + sideR[1] + sideR[2] + sideR[3]) * kNorm;
+    }
+    std::memcpy(dampState_.data(), state, sizeof state);
+    for (float& d : dampState_)
+        d = static_cast<float>(flushTiny(d));
+}
+
+void Reverb::process(float* left, float* right, int frames)
+{
+    if (!haveParams_ || idle()) {
+        clearSlice(kClearPerBlock);
+        return;
+    }
+    // Levels at the block's start and its end (linear in between); the rest held per interval.
+    const Values start = value_;
+    const int stepped = std::min(rampLeft_, frames);
+    if (rampLeft_ > 0) {
+        rampLeft_ -= stepped;
+        if (rampLeft_ == 0)
+            value_ = target_;
+        else
+            for (int i = 0; i < kRamped; ++i)
+                value_[i] += step_[i] * stepped;
+    }
+    const bool ramping = stepped > 0;
+
+    // Input: mid, HF loss, into the pre-delay line for the whole block.
+    const std::size_t blockStart = preDelay_.write;
+    const double damp = value_[kInputDamp];
+    for (int n = 0; n < frames; ++n) {
+        const double x = 0.5 * (double(left[n]) + double(right[n])) * input_.next();
+        inputState_ = x + damp * (inputState_ - x);
+        preDelay_.data[(blockStart + static_cast<std::size_t>(n)) & preDelay_.mask] =
+            static_cast<float>(inputState_);
+    }
+    preDelay_.write = (blockStart + static_cast<std::size_t>(frames)) & preDelay_.mask;
+
+    // Early reflections.
+    const float fadeStep = 1.0f / static_cast<float>(ramp_);
+    std::fill_n(early_[0].data(), frames, 0.0f);
+    std::fill_n(early_[1].data(), frames, 0.0f);
+    for (int k = 0; k < kTaps; ++k) {
+        MovingTap& tap = taps_[k];
+        const float l0 = static_cast<float>(start[kTapLeft + k]),
+                    r0 = static_cast<float>(start[kTapRight + k]);
+        const float dl =
+            ramping ? static_cast<float>(value_[kTapLeft + k] - start[kTapLeft + k]) / frames : 0.0f;
+        const float dr =
+            ramping ? static_cast<float>(value_[kTapRight + k] - start[kTapRight + k]) / frames : 0.0f;
+        if (!tap.moving() && !ramping) {
+            // In at most two runs of contiguous samples (the ring may wrap inside the block).
+            const std::size_t from = (blockStart - static_cast<std::size_t>(tap.delay)) & preDelay_.mask;
+            const int first = static_cast<int>(std::min<std::size_t>(frames, preDelay_.data.size() - from));
+            addScaled(preDelay_.data.data() + from, l0, r0, 0, first);
+            addScaled(preDelay_.data.data(), l0, r0, first, frames);
+            continue;
+        }
+        for (int n = 0; n < frames; ++n) {
+            const std::size_t now = blockStart + static_cast<std::size_t>(n);
+            const float e =
+                tap.read([&](int d) { return preDelay_.at(now - static_cast<std::size_t>(d)); }, fadeStep);
+            early_[0][n] += (l0 + dl * n) * e;
+            early_[1][n] += (r0 + dr * n) * e;
+        }
+    }
+
+    // Late reverberation, from the onset tap through the network.
+    const float late0 = static_cast<float>(start[kLateGain] * kNorm);
+    const float lateStep = static_cast<float>((value_[kLateGain] - start[kLateGain]) * kNorm) / frames;
+    for (int n = 0; n < frames; ++n) {
+        const std::size_t now = blockStart + static_cast<std::size_t>(n);
+        late_[n] =
+            (late0 + lateStep * n) *
+            lateTap_.read([&](int d) { return preDelay_.at(now - static_cast<std::size_t>(d)); }, fadeStep);
+    }
+    for (int at = 0; at < frames; at += kCoefficientInterval) {
+        const int n = std::min(kCoefficientInterval, frames - at);
+        Values mid = start;
+        for (int i = 0; i < kRamped; ++i)
+            mid[i] += (value_[i] - start[i]) * (at + n) / frames;
+        lateNetwork(late_.data() + at, wetLeft_.data() + at, wetRight_.data() + at, n, mid);
+    }
+
+    for (int n = 0; n < frames; ++n) {
+        const float wet = static_cast<float>(wet_.next());
+        left[n] += wet * (early_[0][n] + wetLeft_[n]);
+        right[n] += wet * (early_[1][n] + wetRight_[n]);
+    }
+    inputState_ = flushTiny(inputState_);
+    if (idle()) { // just faded out: the tail goes, a slice per block from now on
+        dirty_ = true;
+        clearBuffer_ = clearOffset_ = 0;
+        inputState_ = 0;
+        dampState_.fill(0);
+    }
+}
+
+double Reverb::stateMagnitude() const
+{
+    double m = std::fabs(inputState_);
+    for (float d : dampState_)
+        m = std::max(m, double(std::fabs(d)));
+    for (const Line* line : {&preDelay_, &allPass_[0], &allPass_[1]})
+        for (float x : line->data)
+            m = std::max(m, double(std::fabs(x)));
+    for (float x : lines_)
+        m = std::max(m, double(std::fabs(x)));
+    return m;
+}
+
+} // namespace dsp::detail

@@ -1,0 +1,59 @@
+// The card's ALSA device: present when a driver publishes its devices and ALSA knows the PCM.
+
+#include <alsa/asoundlib.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/card_sound.h"
+#include "platform/device_node.h"
+#include "platform/system.h"
+
+namespace platform {
+namespace {
+
+bool driverPublished()
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(devicesFolder(runtimeDir()), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (deviceNodeIndex(it->path().filename().string()))
+            return true;
+    }
+    return false;
+}
+
+// Looked up in the configuration first, so that a machine without the snippet gets no ALSA
+// complaint about an unknown PCM.
+bool alsaDefinesPcm(const char* name)
+{
+    snd_config_t* top = nullptr;
+    if (snd_config_update_ref(&top) < 0)
+        return false;
+    snd_config_t* pcms = nullptr;
+    snd_config_t* node = nullptr;
+    const bool defined =
+        snd_config_search(top, "pcm", &pcms) == 0 && snd_config_search(pcms, name, &node) == 0;
+    snd_config_unref(top);
+    return defined;
+}
+
+} // namespace
+
+std::optional<std::string> cardAlsaDevice()
+{
+    if (!driverPublished() || !alsaDefinesPcm(kCardAlsaDevice))
+        return std::nullopt;
+    return std::string(kCardAlsaDevice);
+}
+
+bool alsaPlaybackOpens(const std::string& device)
+{
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        return false;
+    snd_pcm_close(pcm);
+    return true;
+}
+
+} // namespace platform
