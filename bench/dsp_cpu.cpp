@@ -28,7 +28,7 @@ namespace {
 constexpr unsigned kRate = 48000;
 constexpr double kSeconds = 20.0;
 constexpr std::size_t kPeriod = 1024;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr int kEqFrequencies[10] = {31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
 
 double cpuSeconds(clockid_t clock)

@@ -28,7 +28,7 @@
 // With no driver (setNoDriver) the input passes through unchanged, channel for channel (a mono
 // input feeds the first two outputs, missing channels are silent).
 //
-// LATENCY. None, except while a key shift is on: then latencyFrames() (about 60 ms).
+// LATENCY. None, except while a key shift is on: then latencyFrames() (about 90 ms).
 //
 // CHANGES. Every change is click-free: gains and coefficients ramp, delays and the key shift
 // crossfade, the reverb fades in and out, all within 20 ms (the key shift first waits for its
@@ -92,7 +92,9 @@ public:
     // may be the same buffer when the channel counts are equal. Does nothing before prepare().
     void process(const float* in, float* out, std::size_t frames);
 
-    // Drops every tail and fade: the next sound starts from silence in the current state.
+    // Drops every tail and fade: the next sound starts from silence in the current state. Safe on
+    // the audio thread but it clears every delay line at once (up to a few MB at 192 kHz): call
+    // it where a stream restarts, not per period.
     void reset();
 
     int latencyFrames() const;
