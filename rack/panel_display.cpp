@@ -293,10 +293,9 @@ QString PanelDisplay::lengthText(const PlaylistEntry& e)
     int minutes = 0;
     int seconds = 0;
     if (IsCdTrackPath(e.path)) {
-        const double whole = std::isfinite(e.length) ? std::trunc(e.length) : 0;
-        const auto msf = static_cast<unsigned long>(std::clamp(whole, 0.0, 4294967295.0));
-        minutes = static_cast<int>(msf & 0xFF);
-        seconds = static_cast<int>((msf >> 8) & 0xFF);
+        const CdMinutesSeconds parts = CdLengthParts(e.length);
+        minutes = parts.minutes;
+        seconds = parts.seconds;
     } else {
         const double whole = std::isfinite(e.length) ? std::clamp(std::trunc(e.length), 0.0, 5999.0 * 60) : 0;
         const long long s = static_cast<long long>(whole);
