@@ -123,7 +123,8 @@ void CVorlaneView::OnInitialUpdate()
     if (!skin_.skinFile().isEmpty() && !std::filesystem::exists(skin_.skinFile().toStdString()))
         skin_.setSkinFile(QString());
 
-    placement_ = placeOnScreen(placement_, services_.screenSize ? services_.screenSize() : QSize(1024, 768));
+    placement_ = placeOnScreen(placement_, services_.screenSize ? services_.screenSize() : QSize(1024, 768),
+                               ScreenScale());
     frame_.placeAndShow(placement_, windows95_);
 
     display_.drawStatic(skin_.image());
