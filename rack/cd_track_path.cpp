@@ -1,6 +1,9 @@
 #include "cd_track_path.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace tumbel {
@@ -29,6 +32,21 @@ int TrackNumberFromPath(std::string_view path)
             value = INT_MAX;
     }
     return static_cast<int>(negative ? -value : value);
+}
+
+CdMinutesSeconds CdLengthParts(double packedMsf)
+{
+    const double whole = std::isfinite(packedMsf) ? std::trunc(packedMsf) : 0;
+    const auto msf = static_cast<std::uint32_t>(std::clamp(whole, 0.0, 4294967295.0));
+    return {static_cast<int>(msf & 0xFF), static_cast<int>(msf >> 8 & 0xFF)};
+}
+
+double LengthSeconds(const PlaylistEntry& entry)
+{
+    if (!IsCdTrackPath(entry.path))
+        return entry.length;
+    const CdMinutesSeconds parts = CdLengthParts(entry.length);
+    return parts.minutes * 60 + parts.seconds;
 }
 
 std::string TrackPath(int track)

@@ -9,6 +9,7 @@
 #include <QPolygon>
 #include <QRegion>
 #include <QWindow>
+#include <cmath>
 
 #include "res/program_icon.h"
 #include "skin_layout.h"
@@ -16,10 +17,19 @@
 
 namespace tumbel {
 
-QPoint placeOnScreen(QPoint wanted, QSize screen)
+QPoint placeOnScreen(QPoint wantedPixels, QSize screen, qreal scale)
 {
     const auto fix = [](int value, int size) { return value < 0 || value > size ? size / 3 : value; };
-    return {fix(wanted.x(), screen.width()), fix(wanted.y(), screen.height())};
+    const auto pixels = [scale](int units) { return static_cast<int>(std::lround(units * scale)); };
+    const auto units = [scale](int pixels) { return static_cast<int>(std::lround(pixels / scale)); };
+    return {units(fix(wantedPixels.x(), pixels(screen.width()))),
+            units(fix(wantedPixels.y(), pixels(screen.height())))};
+}
+
+QPoint toScreenPixels(QPoint windowPosition, qreal scale)
+{
+    return {static_cast<int>(std::lround(windowPosition.x() * scale)),
+            static_cast<int>(std::lround(windowPosition.y() * scale))};
 }
 
 CMainFrame::CMainFrame() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)

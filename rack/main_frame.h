@@ -15,7 +15,12 @@ class CVorlaneView;
 
 // Where the window goes: the position from the settings, with each coordinate that is negative
 // or beyond the screen's size replaced by a third of that size (a value equal to the size stays).
-QPoint placeOnScreen(QPoint wanted, QSize screen);
+// The settings keep the position in screen pixels, so it names the same spot whatever the scale;
+// the rule compares it with the screen's size in screen pixels too. `screen` is in window units,
+// of which `scale` screen pixels make one; so is the result.
+QPoint placeOnScreen(QPoint wantedPixels, QSize screen, qreal scale);
+// A window position in screen pixels, as the settings keep it.
+QPoint toScreenPixels(QPoint windowPosition, qreal scale);
 
 class CMainFrame : public QWidget {
 public:

@@ -1,5 +1,6 @@
 #include "panel_display.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,32 @@ QFont displayFont(int pixelHeight)
     return font;
 }
 
+// The length column is too narrow for "mm:ss" in the list's own font. Its text takes the largest
+// pixel size, up to the list's, at which the widest such text fits the column whole, ink and
+// advance; the same face, so the list still reads as one.
+QFont lengthColumnFont(int largestPixelHeight)
+{
+    const int width = layout::listLengthColumn(0).width();
+    QFont font = displayFont(largestPixelHeight);
+    for (int pixels = largestPixelHeight; pixels > 1; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        int widest = 0;
+        int rightmostInk = 0;
+        for (char d = '0'; d <= '9'; ++d) {
+            const QString text = QStringLiteral("%1%1:%1%1").arg(QLatin1Char(d));
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+            const QRect ink = metrics.boundingRect(text);
+            rightmostInk = std::max(rightmostInk, ink.right());
+            if (ink.left() < 0)
+                rightmostInk = width; // ink left of the column would be cut as well
+        }
+        if (widest <= width && rightmostInk < width)
+            return font;
+    }
+    return font;
+}
+
 // Four digits "mm:ss" from minutes and seconds as the display shows them.
 std::array<int, 4> digitsOf(int minutes, int seconds)
 {
@@ -40,9 +67,11 @@ int clampDigit(int d) { return std::clamp(d, 0, 9); }
 
 QFont PanelDisplay::listFont() { return displayFont(11); }
 QFont PanelDisplay::titleFont() { return displayFont(15); }
+QFont PanelDisplay::lengthFont() { return lengthColumnFont(11); }
 
 PanelDisplay::PanelDisplay()
-    : panel_(kPanelWidth, kPanelHeight, QImage::Format_RGB32), listFont_(listFont()), titleFont_(titleFont())
+    : panel_(kPanelWidth, kPanelHeight, QImage::Format_RGB32), listFont_(listFont()), titleFont_(titleFont()),
+      lengthFont_(lengthFont())
 {
     panel_.fill(Qt::black);
 }
@@ -224,23 +253,30 @@ void PanelDisplay::drawList(const ListValues& list)
         const int index = top + i;
         const PlaylistEntry& e = list.entries[static_cast<std::size_t>(index)];
         const int y = kListArea.top() + kListRowHeight * i;
-        const QRect nameBox(QPoint(14, y), QPoint(107, y + 11));
-        const QRect lengthBox(QPoint(112, y), QPoint(135, y + 11));
         const bool selected = index == list.selected;
         painter_->setPen(index == list.current ? kCurrentRow : kListText);
         const std::string_view name = FileNamePart(e.path);
-        const QString texts[2] = {QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
-                                  lengthText(e)};
-        const QRect boxes[2] = {nameBox, lengthBox};
-        for (int t = 0; t < 2; ++t) {
+        struct Cell {
+            QRect box;
+            QString text;
+            const QFont& font;
+        };
+        const Cell cells[2] = {
+            {listNameColumn(i), QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+             listFont_},
+            {listLengthColumn(i), lengthText(e), lengthFont_},
+        };
+        for (const Cell& cell : cells) {
             painter_->save();
-            painter_->setClipRect(boxes[t]);
+            painter_->setClipRect(cell.box);
             if (selected)
-                painter_->fillRect(boxes[t], Qt::white); // the selection's opaque background
-            painter_->drawText(boxes[t].adjusted(0, 0, 400, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                               texts[t]);
+                painter_->fillRect(cell.box, Qt::white); // the selection's opaque background
+            painter_->setFont(cell.font);
+            // Both texts stand on the name's baseline, whatever their sizes.
+            const QPoint baseline(cell.box.left(), y + QFontMetrics(listFont_).ascent());
+            painter_->drawText(baseline, cell.text);
             painter_->restore();
-            dirty_ += boxes[t];
+            dirty_ += cell.box;
         }
     }
 }
@@ -293,10 +329,9 @@ QString PanelDisplay::lengthText(const PlaylistEntry& e)
     int minutes = 0;
     int seconds = 0;
     if (IsCdTrackPath(e.path)) {
-        const double whole = std::isfinite(e.length) ? std::trunc(e.length) : 0;
-        const auto msf = static_cast<unsigned long>(std::clamp(whole, 0.0, 4294967295.0));
-        minutes = static_cast<int>(msf & 0xFF);
-        seconds = static_cast<int>((msf >> 8) & 0xFF);
+        const CdMinutesSeconds parts = CdLengthParts(e.length);
+        minutes = parts.minutes;
+        seconds = parts.seconds;
     } else {
         const double whole = std::isfinite(e.length) ? std::clamp(std::trunc(e.length), 0.0, 5999.0 * 60) : 0;
         const long long s = static_cast<long long>(whole);

@@ -94,6 +94,8 @@ public:
     // The fonts of the list (also the recorder's texts) and the title.
     static QFont listFont();
     static QFont titleFont();
+    // The font of the list's length column: "mm:ss" fits the column whole.
+    static QFont lengthFont();
 
     // The length text of a list entry, "%d%d:%d%d".
     static QString lengthText(const PlaylistEntry& entry);
@@ -109,6 +111,7 @@ private:
     QPainter* painter_ = nullptr;
     QFont listFont_;
     QFont titleFont_;
+    QFont lengthFont_;
 
     // What the previous tick drew.
     struct Remembered {

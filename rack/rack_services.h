@@ -30,7 +30,10 @@ struct RackServices {
     ui::Services ui;
     std::filesystem::path programDir;            // the skins' folder: the program's, or the installed one
     std::function<ResourceModule()> loadResources; // the language pack for this user
-    std::function<QSize()> screenSize;           // the screen the window is placed on
+    std::function<QSize()> screenSize;           // the screen the window is placed on, in window units
+    // Screen pixels per window unit on that screen (2 with QT_SCALE_FACTOR=2); absent: the ratio
+    // of the screen the window is on.
+    std::function<qreal()> screenScale = {};
 };
 
 } // namespace tumbel

@@ -1,5 +1,7 @@
 // The player's settings file: read once at start-up, written once at shutdown.
 
+#include <QScreen>
+
 #include "main_frame.h"
 #include "platform/media.h"
 #include "platform/profile.h"
@@ -20,6 +22,14 @@ constexpr std::size_t kSkinFileBuffer = 4096;
 std::filesystem::path CVorlaneView::settingsFile() const
 {
     return platform::systemRoot() / "tumbel.ini";
+}
+
+qreal CVorlaneView::ScreenScale() const
+{
+    if (services_.screenScale)
+        return services_.screenScale();
+    const QScreen* screen = frame_.screen();
+    return screen && screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
 }
 
 void CVorlaneView::LoadSettings()
@@ -56,7 +66,7 @@ void CVorlaneView::SaveSettings()
     profile::writeInt(file, kSection, "Repeat", state_.m_nRepeatMode);
     profile::writeInt(file, kSection, "Mute", services_.player.mute() ? 1 : 0);
     profile::writeInt(file, kSection, "Volume", services_.player.volume());
-    const QPoint at = frame_.pos();
+    const QPoint at = toScreenPixels(frame_.pos(), ScreenScale());
     profile::writeInt(file, kSection, "Position_X", at.x());
     profile::writeInt(file, kSection, "Position_Y", at.y());
     profile::writeString(file, kSection, "Skin_File", skin_.skinFile().toStdString());

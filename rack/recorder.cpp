@@ -2,7 +2,10 @@
 // recording-volume tool, and what the display shows of it.
 //
 // Failures of the device are silent: a command that the device refuses simply has no effect, and
-// only an accepted Record marks the recording as worth saving.
+// only an accepted Record marks the recording as worth saving. A save that fails is reported, as
+// a playlist's is: the recording is the user's work.
+
+#include <QFile>
 
 #include "attribute_dialog.h"
 #include "platform/waverec.h"
@@ -69,9 +72,12 @@ void CVorlaneView::SaveRecording()
     if (!file)
         return;
     // The recording stays open whatever the outcome, so a failed save can be tried again
-    // elsewhere; the device leaves any file it could not replace untouched.
+    // elsewhere; the device leaves any file it could not replace untouched. The user hears why
+    // it failed and where, or would take the recording for saved.
+    const std::filesystem::path path = QFile::encodeName(*file).toStdString();
     std::error_code why;
-    services_.recorder.save(file->toStdString(), why);
+    if (services_.recorder.save(path, why) == platform::WaveRecError::SaveError)
+        ReportFileFailure(QStringLiteral("Cannot write the recording"), path, why);
 }
 
 void CVorlaneView::CloseRecorder()

@@ -72,6 +72,10 @@ inline constexpr QRect kSeekTrack{10, 132, 280, 17};
 inline constexpr QRect kListArea{10, 165, 130, 60};
 inline constexpr int kListRowHeight = 12;
 inline constexpr int kListRows = 5;
+// The two columns of a list row, as x and width: the file name and its length ("mm:ss"). A text
+// is clipped to its column; the length text must fit its column whole.
+inline constexpr QRect listNameColumn(int row) { return {14, 165 + kListRowHeight * row, 94, kListRowHeight}; }
+inline constexpr QRect listLengthColumn(int row) { return {112, 165 + kListRowHeight * row, 24, kListRowHeight}; }
 inline constexpr QRect kScrollTrack{150, 160, 10, 70};
 inline constexpr QPoint kRecorderDigits[4] = {{210, 180}, {225, 180}, {260, 180}, {275, 180}};
 inline constexpr QRect kRecorderFormatArea{210, 210, 85, 10};

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "cd_track_path.h"
 #include "main_frame.h"
 #include "panel_accessible.h"
 #include "panel_keys.h"
@@ -124,7 +125,8 @@ void CVorlaneView::OnInitialUpdate()
     if (!skin_.skinFile().isEmpty() && !std::filesystem::exists(skin_.skinFile().toStdString(), lookup))
         skin_.setSkinFile(QString());
 
-    placement_ = placeOnScreen(placement_, services_.screenSize ? services_.screenSize() : QSize(1024, 768));
+    placement_ = placeOnScreen(placement_, services_.screenSize ? services_.screenSize() : QSize(1024, 768),
+                               ScreenScale());
     frame_.placeAndShow(placement_, windows95_);
 
     display_.drawStatic(skin_.image());
@@ -228,8 +230,7 @@ void CVorlaneView::SeekValues(double& position, double& length)
 {
     if (state_.m_bCdCurrent) {
         // Whole seconds of the entry's MSF length against the seconds played.
-        const auto msf = static_cast<std::uint32_t>(static_cast<std::int64_t>(CurrentEntry().length));
-        length = (msf & 0xFF) * 60 + (msf >> 8 & 0xFF);
+        length = LengthSeconds(CurrentEntry());
         position = GetCdPlayedSeconds();
         return;
     }

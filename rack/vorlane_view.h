@@ -57,7 +57,7 @@ public:
     const ResourceModule& resources() const { return resources_; }
     // The skin button for command `id`; nullptr for other ids.
     CSkinButton* button(int id) const;
-    // The window position the settings asked for, after the off-screen rule.
+    // The window position the settings asked for, after the off-screen rule, in window units.
     QPoint placement() const { return placement_; }
     bool isWindows95() const { return windows95_; }
     bool timerRunning() const { return timer_.isActive(); }
@@ -102,6 +102,9 @@ private:
     void SaveSettings();
     void repaintDirty();
     std::filesystem::path settingsFile() const;
+    // Screen pixels per window unit where the window is placed: the settings count positions in
+    // screen pixels.
+    qreal ScreenScale() const;
 
     // Pointer handling on the five regions.
     void pressRegion(int region, QPoint p);

@@ -62,7 +62,7 @@ RemoteState RackRemote::state()
         const PlaylistEntry& e = s.m_playlist[static_cast<std::size_t>(s.m_nCurrent)];
         r.track.id = QStringLiteral("/org/ostrel/Tumbel/entry/%1").arg(s.m_nCurrent);
         r.track.title = QFile::decodeName(std::string(FileNamePart(e.path)).c_str());
-        r.track.lengthUs = toUs(e.length);
+        r.track.lengthUs = toUs(LengthSeconds(e));
         if (IsCdTrackPath(e.path))
             r.track.cdTrack = TrackNumberFromPath(e.path);
         else

@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include <QAccessible>
 #include <QMenu>
 #include <QRadioButton>
 #include <algorithm>
@@ -198,6 +199,36 @@ TEST_F(Effects, EnvironmentMenuMarksWhatTheDriverDoes)
     EXPECT_EQ(driverState()["eaxEnable"], 0);
     EXPECT_EQ(driverState()["listener"]["environment"], 7);
     EXPECT_EQ(openEnvironmentMenu().second, 26);
+    view->environmentMenu()->close();
+}
+
+TEST_F(Effects, AScreenReaderReadsTheEnvironmentMenuAndChoosesFromIt)
+{
+    start("default");
+    view->OnCommand(kEnvironmentButton);
+    ASSERT_NE(view->environmentMenu(), nullptr);
+    const QPointer<QMenu> menu = view->environmentMenu();
+    const QList<QAction*> actions = ui::menuItems(*menu);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(menu.data());
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->childCount(), 27) << "every preset and None, not one item without words";
+    QAccessibleInterface* concertHall = nullptr;
+    for (int i = 0; i < read->childCount(); ++i) {
+        QAccessibleInterface* item = read->child(i);
+        EXPECT_EQ(item->role(), QAccessible::MenuItem) << i;
+        EXPECT_EQ(item->text(QAccessible::Name), actions[i]->text()) << i;
+        EXPECT_TRUE(item->state().checkable) << i;
+        EXPECT_EQ(item->state().checked, i == 26) << i; // "None": the driver's environment is off
+        if (item->text(QAccessible::Name) == "Concert Hall")
+            concertHall = item;
+    }
+    ASSERT_TRUE(concertHall && concertHall->actionInterface());
+    concertHall->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(menu && menu->isVisible());
+    EXPECT_EQ(writes(), (std::vector<Write>{eaxEnable(1), environment(7)}));
+    EXPECT_EQ(state().m_nEnvironment, 7);
+    EXPECT_EQ(openEnvironmentMenu().second, 7);
     view->environmentMenu()->close();
 }
 

@@ -9,6 +9,8 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QFile>
+#include <fstream>
+#include <iterator>
 
 #include "mpris_service.h"
 #include "planted_fifo.h"
@@ -298,5 +300,33 @@ TEST_F(Mpris, TheRootInterfaceNamesThePlayer)
 }
 
 } // namespace
+
+TEST_F(Mpris, ACdTracksLengthIsItsMinutesAndSecondsAsTheListShowsThem)
+{
+    std::ifstream disc(std::filesystem::path(OSTREL_SOURCE_DIR) / "sim/discs/twelve-tracks.json");
+    const std::string text{std::istreambuf_iterator<char>(disc), {}};
+    ASSERT_EQ(media_.rack.server.control({{"op", "cd-insert"}, {"text", text}})["ok"], true);
+    media_.state().m_bCheckAudioCd = true;
+    media_.view().OnTick();
+    media_.state().m_bCheckAudioCd = false;
+    ASSERT_EQ(media_.state().m_playlist.size(), 14u); // the two files, then the disc's tracks
+
+    struct Case {
+        int row;
+        const char* title;
+        qlonglong seconds;
+    };
+    const Case cases[] = {
+        {2, "Track01.cda", 3 * 60 + 10}, // 03:10:00
+        {5, "Track04.cda", 2 * 60 + 41}, // 02:41:37: the frames are no whole second
+        {9, "Track08.cda", 31},          // 00:31:00
+    };
+    for (const Case& c : cases) {
+        media_.view().ActivateEntry(c.row);
+        const QVariantMap now = metadata();
+        EXPECT_EQ(now.value(QStringLiteral("xesam:title")).toString(), QString::fromLatin1(c.title));
+        EXPECT_EQ(now.value(QStringLiteral("mpris:length")).toLongLong(), c.seconds * 1'000'000) << c.title;
+    }
+}
 
 #include "mpris_test.moc"

@@ -148,6 +148,63 @@ TEST_F(Display, CurrentAndSelectedRowIsRedOnWhite)
     EXPECT_EQ(white + red, row.width() * row.height()); // nothing of the skin shows through
 }
 
+namespace {
+
+// The smallest rectangle holding every pixel of `image` that is not `background`; empty when none.
+QRect inkOf(const QImage& image, QRgb background)
+{
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+} // namespace
+
+TEST_F(Display, TheLengthColumnShowsAllFiveCharacters)
+{
+    // On a black skin the text is the only ink. Each length drawn alone, unclipped, is the
+    // picture the column must show: all of it, no part cut at the column's edge.
+    QImage black(layout::kSkinWidth, layout::kSkinHeight, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    display.drawStatic(black);
+    const std::vector<PlaylistEntry> entries = {
+        {"/a.wav", 40},                         // 00:40
+        {"/b.wav", 190},                        // 03:10
+        {"Track01.cda", double(3 | (10 << 8))}, // 03:10 of a CD track
+        {"/c.wav", 59 * 60 + 59},               // 59:59
+        {"/d.wav", 88 * 60 + 48},               // 88:48
+    };
+    display.begin(black);
+    display.drawList({entries, 0, -1, -1, false});
+    display.end();
+
+    for (int row = 0; row < 5; ++row) {
+        const QString text = PanelDisplay::lengthText(entries[static_cast<std::size_t>(row)]);
+        ASSERT_EQ(text.size(), 5);
+        QImage alone(200, 40, QImage::Format_RGB32);
+        alone.fill(Qt::black);
+        {
+            QPainter p(&alone);
+            p.setFont(PanelDisplay::lengthFont());
+            p.setPen(PanelDisplay::kListText);
+            p.drawText(QPoint(40, 25), text);
+        }
+        const QRect expectedInk = inkOf(alone, QColor(Qt::black).rgb());
+        const QRect column = layout::listLengthColumn(row);
+        const QImage shown = panel().copy(column);
+        const QRect shownInk = inkOf(shown, QColor(Qt::black).rgb());
+        ASSERT_FALSE(shownInk.isEmpty()) << text.toStdString();
+        EXPECT_TRUE(shown.copy(shownInk) == alone.copy(expectedInk))
+            << text.toStdString() << " is cut: " << shownInk.width() << " pixels of ink wide, drawn alone "
+            << expectedInk.width();
+        // The last digit's glyph columns are inside the column, clear of its right edge.
+        EXPECT_LT(shownInk.right(), column.width() - 1) << text.toStdString();
+    }
+}
+
 TEST_F(Display, TextsAreTheDisplaysFormats)
 {
     EXPECT_EQ(PanelDisplay::lengthText({"/x.wav", 185.9}), "03:05");

@@ -90,16 +90,29 @@ TEST(PointerMapping, KnobsSitWhereTheValuesPutThem)
 
 TEST(WindowPlacement, OffScreenCoordinatesBecomeAThirdOfTheScreen)
 {
+    // The settings count screen pixels; the screen's size and the result are in window units, of
+    // which `scale` pixels make one: a 1024 x 768 screen at scale 2 is 2048 x 1536 pixels.
     struct Case {
         QPoint wanted;
+        qreal scale;
         QPoint placed;
     } cases[] = {
-        {{5000, 100}, {341, 100}},
-        {{1024, 768}, {1024, 768}}, // equal to the size: kept
-        {{-1, 200}, {341, 200}},
-        {{150, -5}, {150, 256}},
-        {{400, 300}, {400, 300}},
+        {{5000, 100}, 1, {341, 100}},    // beyond the screen: a third of it
+        {{1024, 768}, 1, {1024, 768}},   // equal to the size: kept
+        {{-1, 200}, 1, {341, 200}},      // before the screen
+        {{150, -5}, 1, {150, 256}},      // above it
+        {{400, 300}, 1, {400, 300}},     // on it
+        {{1500, 1000}, 2, {750, 500}},   // on the screen in pixels: the same spot
+        {{2048, 1536}, 2, {1024, 768}},  // equal to the size in pixels: kept
+        {{3000, 1600}, 2, {341, 256}},   // beyond it: a third of the screen
+        {{-1, 90}, 2, {341, 45}},        // before it
+        {{900, 600}, 1.5, {600, 400}},   // on a 1536 x 1152 pixel screen
+        {{1537, 1152}, 1.5, {341, 768}}, // just beyond it
     };
     for (const Case& c : cases)
-        EXPECT_EQ(placeOnScreen(c.wanted, QSize(1024, 768)), c.placed);
+        EXPECT_EQ(placeOnScreen(c.wanted, QSize(1024, 768), c.scale), c.placed)
+            << c.wanted.x() << " " << c.scale;
+    // And back to pixels, as the settings keep the window's position.
+    EXPECT_EQ(toScreenPixels({750, 500}, 2), QPoint(1500, 1000));
+    EXPECT_EQ(toScreenPixels({600, 400}, 1.5), QPoint(900, 600));
 }

@@ -98,6 +98,22 @@ TEST(TumbelProcess, AStopRequestSavesTheSettings)
     }
 }
 
+TEST(TumbelProcess, AtScaleTwoAPositionOnTheScreenInPixelsIsKept)
+{
+    // The offscreen screen is 800 x 800 pixels, 400 x 400 window units at scale 2. (500, 700) is
+    // on it in the settings' pixels, and comes back unchanged.
+    std::filesystem::create_directories(iniFile().parent_path());
+    std::ofstream(iniFile()) << "[Settings]\nPosition_X=500\nPosition_Y=700\n";
+    setenv("QT_SCALE_FACTOR", "2", 1);
+    const pid_t pid = startTumbel({}, testsupport::sandbox().base / "out.txt");
+    unsetenv("QT_SCALE_FACTOR");
+    waitUntilCatching(pid);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid), 0);
+    EXPECT_EQ(platform::profile::readInt(iniFile(), "Settings", "Position_X", -1), 500);
+    EXPECT_EQ(platform::profile::readInt(iniFile(), "Settings", "Position_Y", -1), 700);
+}
+
 TEST(TumbelProcess, AKillKeepsThePreviousFile)
 {
     std::filesystem::create_directories(iniFile().parent_path());

@@ -60,7 +60,8 @@ struct RackOnMachine {
                 .ui = scripted.services(),
                 .programDir = testsupport::sandbox().base / "program",
                 .loadResources = resources,
-                .screenSize = [this] { return screenSize; }};
+                .screenSize = [this] { return screenSize; },
+                .screenScale = [this] { return screenScale; }};
     }
 
     // Builds the window and runs the start-up.
@@ -90,7 +91,8 @@ struct RackOnMachine {
     FakeMediaPlayer player;
     FakeMediaPlayer probe;
     ui::ScriptedServices scripted;
-    QSize screenSize;
+    QSize screenSize;      // in window units
+    qreal screenScale = 1; // screen pixels per window unit
     std::function<tumbel::ResourceModule()> resources;
     std::unique_ptr<tumbel::CVorlaneApp> app;
 };

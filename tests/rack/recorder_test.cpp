@@ -426,6 +426,61 @@ TEST(RecorderCommands, RecordStopRecordAppendsAndSavesWhatWasCaptured)
     EXPECT_EQ(rack.scripted.files.requests.size(), 2u);
 }
 
+TEST(RecorderCommands, AFailedSaveNamesCauseAndPathAndKeepsTheRecording)
+{
+    RackOnMachine rack;
+    tumbel::CVorlaneView& view = rack.start();
+    createWith(view, IDC_RATE_11K, IDC_SIZE_8, IDC_MONO);
+    view.OnCommand(1022);
+    rack.clock.advance(std::chrono::seconds(1));
+    view.OnCommand(1023);
+    const std::uint64_t recorded = rack.recorder->recordedBytes();
+    ASSERT_GT(recorded, 0u);
+
+    // Places no one can write to, root included: under a regular file, and in /proc (whose
+    // refusal the kernel words as it likes).
+    const std::filesystem::path notAFolder = testsupport::sandbox().base / "notes.txt";
+    std::ofstream(notAFolder) << "a file, not a folder";
+    struct Case {
+        std::filesystem::path target;
+        std::optional<std::errc> cause;
+    };
+    const Case cases[] = {
+        {notAFolder / "take.wav", std::errc::not_a_directory},
+        {"/proc/take.wav", std::nullopt},
+    };
+    auto& messages = rack.scripted.messages.requests;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        messages.clear();
+        rack.scripted.files.answers.push_back(QString::fromStdString(c.target.string()));
+        view.OnCommand(1020);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].icon, ui::MessageIcon::Warning);
+        // The path on the first line, the cause in the system's words on the next.
+        const QStringList lines = messages[0].text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines[0].contains(QString::fromStdString(c.target.string())));
+        EXPECT_FALSE(lines[1].trimmed().isEmpty());
+        if (c.cause) {
+            EXPECT_EQ(lines[1], QString::fromStdString(std::make_error_code(*c.cause).message()));
+        }
+        EXPECT_FALSE(std::filesystem::exists(c.target));
+    }
+
+    // Nothing was lost: the whole recording saves elsewhere afterwards.
+    EXPECT_TRUE(view.state().m_bRecorded);
+    EXPECT_EQ(rack.recorder->recordedBytes(), recorded);
+    messages.clear();
+    const auto elsewhere = testsupport::sandbox().base / "elsewhere.wav";
+    rack.scripted.files.answers.push_back(QString::fromStdString(elsewhere.string()));
+    view.OnCommand(1020);
+    EXPECT_TRUE(messages.empty());
+    const std::optional<WaveFile> wave = readWave(elsewhere);
+    ASSERT_TRUE(wave);
+    EXPECT_EQ(wave->data.size(), recorded);
+}
+
 TEST(RecorderCommands, CancelledSaveWritesNothing)
 {
     RackOnMachine rack;

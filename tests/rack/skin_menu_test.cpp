@@ -1,6 +1,8 @@
 // Choosing a skin: the menu's items and mark, the commands, and files that are not skins.
 
+#include <QAccessible>
 #include <QMenu>
+#include <QPointer>
 #include <fstream>
 
 #include "rack_fixture.h"
@@ -71,6 +73,32 @@ TEST_F(SkinMenu, ListsTheFilesAndMarksTheChoice)
 
     view->OnCommand(32771);
     EXPECT_TRUE(view->skin().skinFile().isEmpty());
+}
+
+TEST_F(SkinMenu, AScreenReaderReadsTheItemsAndChoosesASkin)
+{
+    view->OnCommand(1025);
+    const QPointer<QMenu> menu = view->skinMenu();
+    ASSERT_TRUE(menu);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(menu.data());
+    ASSERT_TRUE(read);
+    QStringList names;
+    QStringList checked;
+    QAccessibleInterface* blue = nullptr;
+    for (int i = 0; i < read->childCount(); ++i) {
+        QAccessibleInterface* item = read->child(i);
+        names << item->text(QAccessible::Name);
+        if (item->state().checked)
+            checked << item->text(QAccessible::Name);
+        if (item->text(QAccessible::Name) == "Blue")
+            blue = item;
+    }
+    EXPECT_EQ(names, (QStringList{"Base Skin", "", "Amber", "Blue", "Cherry"}));
+    EXPECT_EQ(checked, QStringList{"Base Skin"});
+    ASSERT_TRUE(blue && blue->actionInterface());
+    blue->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(menu && menu->isVisible()) << "the menu closes, as on a click";
+    EXPECT_EQ(view->skin().skinFile(), QString::fromStdString((programDir() / "Blue.bmp").string()));
 }
 
 TEST_F(SkinMenu, AFileThatWentAwayBetweenMenuAndCommandChangesNothing)

@@ -7,6 +7,7 @@
 #include <QToolTip>
 #include <fstream>
 
+#include "platform/profile.h"
 #include "rack_fixture.h"
 #include "resource_library.h"
 #include "skin_button.h"
@@ -99,6 +100,25 @@ TEST(RackWindow, PlacesTheWindowFromTheSettingsWithinTheScreen)
     RackOnMachine rack("default", QSize(1024, 768));
     rack.start();
     EXPECT_EQ(rack.view().placement(), QPoint(341, 700));
+}
+
+TEST(RackWindow, AtOtherScalesTheSettingsPositionIsInScreenPixels)
+{
+    // A 1920 x 1080 pixel screen at scale 2: 960 x 540 window units. (900, 500) is on it in
+    // pixels, and the window goes to the same spot: (450, 250) in window units.
+    const auto ini = testsupport::sandbox().root / "tumbel.ini";
+    std::filesystem::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[Settings]\nPosition_X=900\nPosition_Y=500\n";
+    RackOnMachine rack("default", QSize(960, 540));
+    rack.screenScale = 2;
+    rack.start();
+    EXPECT_EQ(rack.view().placement(), QPoint(450, 250));
+    EXPECT_EQ(rack.frame().pos(), QPoint(450, 250));
+    // Moved by the user, the window is remembered in pixels as well.
+    rack.frame().move(100, 60);
+    rack.close();
+    EXPECT_EQ(platform::profile::readInt(ini, "Settings", "Position_X", -1), 200);
+    EXPECT_EQ(platform::profile::readInt(ini, "Settings", "Position_Y", -1), 120);
 }
 
 TEST(RackWindow, ButtonsCarryTheirTipsAsNames)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPointer>
 #include <QRadioButton>
@@ -234,4 +235,104 @@ TEST(MenuBuilderTest, PopupMenuDeliversTheChoiceAndGoesOnceClosed)
     EXPECT_EQ(chosen, std::vector<int>{502});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(root.isNull()) << "the whole loaded menu goes with its closed popup";
+}
+
+namespace {
+
+// An item of a menu as a screen reader reads it.
+struct ReadItem {
+    QString name;
+    QAccessible::Role role;
+    bool checked;
+    friend bool operator==(const ReadItem&, const ReadItem&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReadItem& item)
+{
+    return out << "{" << item.name.toStdString() << " role " << item.role << (item.checked ? " checked" : "")
+               << "}";
+}
+
+std::vector<ReadItem> readItems(QAccessibleInterface& menu)
+{
+    std::vector<ReadItem> items;
+    for (int i = 0; i < menu.childCount(); ++i) {
+        QAccessibleInterface* item = menu.child(i);
+        if (!item) {
+            ADD_FAILURE() << "no item " << i;
+            continue;
+        }
+        EXPECT_EQ(item->parent(), &menu) << "item " << i << " belongs to the menu";
+        EXPECT_EQ(menu.indexOfChild(item), i);
+        items.push_back({item->text(QAccessible::Name), item->role(), item->state().checked != 0});
+    }
+    return items;
+}
+
+} // namespace
+
+TEST(MenuBuilderTest, ScreenReadersMeetEveryItemAndChooseAsAClickDoes)
+{
+    constexpr auto kItem = QAccessible::MenuItem;
+    constexpr auto kLine = QAccessible::Separator;
+    struct Case {
+        const char* what;
+        std::span<const MenuItemTemplate> table;
+        int marked;
+        std::vector<ReadItem> read;
+        const char* pressed;
+        int chosen;
+    };
+    const Case cases[] = {
+        {"plain menu",
+         kPlainMenu,
+         2,
+         {{"First", kItem, false},
+          {"", kLine, false},
+          {"Second", kItem, true},
+          {"More", kItem, false},
+          {"Third", kItem, false}},
+         "Third",
+         503},
+        {"menu in columns",
+         kColumnMenu,
+         4,
+         {{"A1", kItem, false},
+          {"A2", kItem, false},
+          {"A3", kItem, false},
+          {"B1", kItem, false},
+          {"B2", kItem, true},
+          {"B3", kItem, false},
+          {"C1", kItem, false}},
+         "A3",
+         703},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto menu = ui::buildMenu(c.table);
+        const QPointer<QMenu> popup = ui::firstPopup(*menu);
+        ui::checkRadioItem(*popup, c.marked);
+        QObject receiver;
+        std::vector<int> chosen;
+        ui::popupMenu(std::move(menu), *popup, QPoint(100, 100), &receiver,
+                      [&](int id) { chosen.push_back(id); });
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(popup.data());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::PopupMenu);
+        EXPECT_EQ(readItems(*read), c.read);
+
+        QAccessibleInterface* item = nullptr;
+        for (int i = 0; i < read->childCount(); ++i)
+            if (read->child(i)->text(QAccessible::Name) == QLatin1String(c.pressed))
+                item = read->child(i);
+        ASSERT_TRUE(item && item->actionInterface());
+        EXPECT_TRUE(
+            item->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(chosen, std::vector<int>{c.chosen});
+        EXPECT_FALSE(popup && popup->isVisible()) << "the menu closes, as on a click";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

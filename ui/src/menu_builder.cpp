@@ -65,6 +65,18 @@ QAction* makeCommand(QMenu& menu, int id, const QString& caption)
     return action;
 }
 
+// Closes `popup` and the menus it was opened from, as a click on an item does. An item chosen
+// another way (a screen reader's press action triggers it) leaves a Qt menu open otherwise.
+void closeMenuChain(QMenu& popup)
+{
+    for (QWidget* w = &popup; w; w = w->parentWidget()) {
+        auto* menu = qobject_cast<QMenu*>(w);
+        if (!menu)
+            break;
+        menu->hide();
+    }
+}
+
 } // namespace
 
 std::unique_ptr<QMenu> buildMenu(std::span<const MenuItemTemplate> items, QWidget* parent)
@@ -86,9 +98,10 @@ std::unique_ptr<QMenu> buildMenu(std::span<const MenuItemTemplate> items, QWidge
             addItem(menu, separator, columnBreak);
         } else if (has(item, menu_flag::Popup)) {
             auto* submenu = new QMenu(text(item.text), &menu);
-            addItem(menu, submenu->menuAction(), columnBreak);
+            // Columns from the start, before anything (a screen reader) meets the submenu.
             if (hasColumnBreak(items, i))
                 new MenuColumns(*submenu);
+            addItem(menu, submenu->menuAction(), columnBreak);
             open.push_back(submenu);
         } else {
             addItem(menu, makeCommand(menu, item.id, text(item.text)), columnBreak);
@@ -145,6 +158,7 @@ void popupMenu(std::unique_ptr<QMenu> loaded, QMenu& popup, const QPoint& global
 {
     QMenu* root = loaded.release();
     QObject::connect(&popup, &QMenu::aboutToHide, root, &QObject::deleteLater);
+    QObject::connect(&popup, &QMenu::triggered, &popup, [&popup] { closeMenuChain(popup); });
     QObject::connect(&popup, &QMenu::triggered, receiver,
                      [onCommand = std::move(onCommand)](QAction* action) {
                          bool isCommand = false;
@@ -158,7 +172,8 @@ void popupMenu(std::unique_ptr<QMenu> loaded, QMenu& popup, const QPoint& global
 int execMenu(QMenu& popup, const QPoint& globalPos)
 {
     int chosen = 0;
-    const auto connection = QObject::connect(&popup, &QMenu::triggered, &popup, [&chosen](QAction* action) {
+    const auto connection = QObject::connect(&popup, &QMenu::triggered, &popup, [&](QAction* action) {
+        closeMenuChain(popup);
         if (!action->objectName().isEmpty())
             chosen = action->objectName().toInt();
     });

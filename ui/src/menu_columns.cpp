@@ -6,6 +6,8 @@
 #include <QStylePainter>
 #include <algorithm>
 
+#include "menu_accessible.h"
+
 namespace ui {
 namespace {
 
@@ -172,6 +174,15 @@ MenuColumns::MenuColumns(QMenu& popup)
     setAccessibleName(popup.title().remove(QLatin1Char('&')));
     holder_->setDefaultWidget(this);
     popup.addAction(holder_);
+    // Screen readers would otherwise find one item without words where the items are.
+    installColumnMenuAccessibility();
+    renewAccessibleInterface(popup);
+}
+
+QAction* MenuColumns::actionOf(const QWidget* cell) const
+{
+    const auto it = std::find(cells_.begin(), cells_.end(), cell);
+    return it == cells_.end() ? nullptr : items_[static_cast<qsizetype>(it - cells_.begin())];
 }
 
 MenuColumns* MenuColumns::of(const QMenu& popup)
@@ -194,12 +205,16 @@ void MenuColumns::addItem(QAction* action, bool newColumn)
     Column& column = columns_.back();
     items_.append(action);
     if (action->isSeparator()) {
-        column.layout->addWidget(new SeparatorLine(this));
+        auto* line = new SeparatorLine(this);
+        column.layout->addWidget(line);
+        cells_.push_back(line);
     } else {
         auto* button = new ItemButton(action, *this);
         column.layout->addWidget(button);
         column.cells.push_back(button);
+        cells_.push_back(button);
     }
+    renewAccessibleInterface(*cells_.back());
     relayout();
 }
 

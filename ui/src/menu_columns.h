@@ -23,6 +23,11 @@ public:
     void addItem(QAction* action, bool newColumn);
 
     const QList<QAction*>& items() const { return items_; }
+    // The widgets showing the items, in the same order (a line for a separator).
+    const std::vector<QWidget*>& cells() const { return cells_; }
+    // The item `cell` shows; nullptr for other widgets.
+    QAction* actionOf(const QWidget* cell) const;
+    QMenu& popup() const { return popup_; }
     int columnCount() const { return static_cast<int>(columns_.size()); }
 
     // The user chose `action`: the menus close, then the action triggers and the menus report it
@@ -53,6 +58,7 @@ private:
     QHBoxLayout* row_;
     std::vector<Column> columns_;
     QList<QAction*> items_;
+    std::vector<QWidget*> cells_;
 };
 
 } // namespace ui

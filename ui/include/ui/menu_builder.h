@@ -8,8 +8,9 @@
 // listing many choices do; Qt menus only wrap into columns when they outgrow the screen, so such
 // a submenu holds one widget that lays the items out. Its items stay QActions, children of the
 // submenu, reached through menuItems(). Arrow keys move between the items and the columns, Enter
-// or Space chooses, Escape closes; screen readers meet each item as a radio button named by its
-// text. Runs on the UI thread.
+// or Space chooses, Escape closes. Screen readers meet the items of every menu as the menu's
+// own items, named by their text, with their radio mark; their press action chooses the item and
+// closes the menus, as a click does. Runs on the UI thread.
 
 #include <QList>
 #include <QMenu>
