@@ -70,7 +70,7 @@ void publishDriver()
     const fs::path folder = platform::devicesFolder(testsupport::sandbox().runtime);
     fs::create_directories(folder);
     platform::DeviceNode node{"PCI\\VEN_8086&DEV_2415&SUBSYS_00000000&REV_01\\3&13C0B0C5&0&FD",
-                              platform::deviceSocketFileName(0),
+                              platform::deviceSocketFileName(0, "test"),
                               {}};
     std::ofstream(folder / platform::deviceNodeFileName(0)) << platform::formatDeviceNode(node);
 }
