@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gst_encode.h"
 #include "media_events.h"
 #include "platform/media.h"
 #include "riff_builder.h"
@@ -44,33 +45,9 @@ std::string writeSineWave(const std::string& name, double seconds)
     return path;
 }
 
-// Runs a gst-launch style pipeline that ends in "filesink location=<path>". An empty string
-// when one of its elements is not installed.
 std::string encode(const std::string& name, const std::string& pipelineHead)
 {
-    if (!gst_init_check(nullptr, nullptr, nullptr))
-        return {};
-    const std::string path = sandboxFile(name);
-    const std::string description = pipelineHead + " ! filesink location=\"" + path + "\"";
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-    if (error) {
-        g_error_free(error);
-        if (pipeline)
-            gst_object_unref(pipeline);
-        return {};
-    }
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* end =
-        gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = end && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS;
-    if (end)
-        gst_message_unref(end);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return ok ? path : std::string();
+    return testsupport::gstEncode(sandboxFile(name), pipelineHead);
 }
 
 // Half a second of tone: 5 buffers of 0.1 s.
