@@ -37,4 +37,14 @@ inline std::string gstEncode(const std::filesystem::path& path, const std::strin
     return ok ? path.string() : std::string();
 }
 
+// An MP3 of `seconds` of tone at a constant 64 kbit/s, as lamemp3enc writes it into a file it
+// cannot seek back in: without a Xing or VBRI frame, so the length is in no header. Empty when
+// lamemp3enc is not installed.
+inline std::string gstConstantBitrateMp3(const std::filesystem::path& path, int seconds)
+{
+    return gstEncode(path, "audiotestsrc num-buffers=" + std::to_string(seconds * 10) +
+                               " samplesperbuffer=4410 ! audio/x-raw,rate=44100,channels=1 ! "
+                               "audioconvert ! lamemp3enc target=bitrate bitrate=64 cbr=true");
+}
+
 } // namespace testsupport
