@@ -6,11 +6,17 @@
 
 #include <gst/gst.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "gst_encode.h"
 #include "media_events.h"
 #include "platform/media.h"
 #include "riff_builder.h"
@@ -44,33 +50,9 @@ std::string writeSineWave(const std::string& name, double seconds)
     return path;
 }
 
-// Runs a gst-launch style pipeline that ends in "filesink location=<path>". An empty string
-// when one of its elements is not installed.
 std::string encode(const std::string& name, const std::string& pipelineHead)
 {
-    if (!gst_init_check(nullptr, nullptr, nullptr))
-        return {};
-    const std::string path = sandboxFile(name);
-    const std::string description = pipelineHead + " ! filesink location=\"" + path + "\"";
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-    if (error) {
-        g_error_free(error);
-        if (pipeline)
-            gst_object_unref(pipeline);
-        return {};
-    }
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* end =
-        gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = end && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS;
-    if (end)
-        gst_message_unref(end);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return ok ? path : std::string();
+    return testsupport::gstEncode(sandboxFile(name), pipelineHead);
 }
 
 // Half a second of tone: 5 buffers of 0.1 s.
@@ -297,6 +279,163 @@ TEST(GstMediaTest, BadFilesLeaveNoFile)
         EXPECT_EQ(player->playState(), ps::kPlaying);
         EXPECT_TRUE(dispatchUntil(*player, [&] { return !seen.ends.empty(); }));
     }
+}
+
+// An MP3 whose length is in no header (a constant-bitrate file without a Xing or VBRI frame, as
+// most encoders write them) has the length its parser estimates: it is listed with it and plays.
+TEST(GstMediaTest, Mp3WithoutALengthHeaderIsListedWithItsLengthAndPlays)
+{
+    const std::string file = testsupport::gstConstantBitrateMp3(sandboxFile("plain.mp3"), 2);
+    if (file.empty())
+        GTEST_SKIP() << "lamemp3enc not installed";
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    for (const char* header : {"Xing", "Info", "VBRI"})
+        ASSERT_EQ(bytes.find(header), std::string::npos) << "the file was meant to have no " << header;
+
+    auto probe = makeProbe();
+    probe->setFileName(file);
+    EXPECT_EQ(probe->playState(), ps::kStopped);
+    EXPECT_NEAR(probe->duration(), 2.0, 0.1);
+    EXPECT_EQ(probe->currentPosition(), 0) << "learning the length plays nothing";
+
+    auto player = platform::createGstreamerMediaPlayer(MediaRole::Player, "fakesink sync=false");
+    MediaRecorder seen(*player);
+    player->setFileName(file);
+    EXPECT_EQ(player->playState(), ps::kPlaying);
+    ASSERT_TRUE(dispatchUntil(*player, [&] { return !seen.ends.empty(); }));
+    EXPECT_EQ(seen.ends, std::vector<std::int32_t>{0});
+    EXPECT_NEAR(player->duration(), 2.0, 0.1);
+}
+
+// MPEG audio frames: the header of a mono frame at the first sample rate of its version and
+// bitrate index 9, then junk up to the length the header gives.
+struct MpegFrames {
+    const char* name;
+    int version; // 1, 2 or 25 (MPEG-2.5)
+    int layer;
+    bool crc;
+    enum { Noise, Ones, Zeros } junk;
+    int frames;
+    std::size_t noiseAfter; // bytes of noise after the last frame
+};
+
+std::size_t mpegFrameBytes(const MpegFrames& m)
+{
+    // kbit/s at bitrate index 9: [MPEG-1, MPEG-2 and 2.5][layer - 1].
+    constexpr int kKbps[2][3] = {{288, 160, 128}, {144, 80, 80}};
+    const int bitrate = kKbps[m.version == 1 ? 0 : 1][m.layer - 1] * 1000;
+    const int sampleRate = m.version == 1 ? 44100 : m.version == 2 ? 22050 : 11025;
+    if (m.layer == 1)
+        return std::size_t(12 * bitrate / sampleRate * 4);
+    const int factor = m.layer == 3 && m.version != 1 ? 72 : 144;
+    return std::size_t(factor * bitrate / sampleRate);
+}
+
+std::string writeMpegFrames(const MpegFrames& m, std::mt19937& random)
+{
+    const int versionBits = m.version == 1 ? 3 : m.version == 2 ? 2 : 0;
+    const char header[4] = {'\xff', char(0xE0 | versionBits << 3 | (4 - m.layer) << 1 | (m.crc ? 0 : 1)),
+                            char(9 << 4), char(0xC0)};
+    std::uniform_int_distribution<int> byte(0, 255);
+    const auto junk = [&] {
+        switch (m.junk) {
+        case MpegFrames::Noise:
+            return char(byte(random));
+        case MpegFrames::Ones:
+            return '\xff';
+        case MpegFrames::Zeros:
+            break;
+        }
+        return '\0';
+    };
+    std::string bytes;
+    for (int f = 0; f < m.frames; ++f) {
+        bytes.append(header, 4);
+        for (std::size_t i = 4; i < mpegFrameBytes(m); ++i)
+            bytes += junk();
+    }
+    for (std::size_t i = 0; i < m.noiseAfter; ++i)
+        bytes += char(byte(random));
+    const std::string path = sandboxFile(std::string(m.name) + ".mp3");
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// Damaged MP3s (valid frame headers followed by junk) are answered at once: refused, or, when the
+// decoder makes something of the junk, opened with a length. None is left open without a length,
+// which the list takes for "cannot be played" only after waiting for a length that never comes.
+TEST(GstMediaTest, DamagedMp3sAreAnsweredAtOnce)
+{
+    const MpegFrames cases[] = {
+        {"layer3-noise", 1, 3, false, MpegFrames::Noise, 60, 0},
+        {"layer3-ones", 1, 3, false, MpegFrames::Ones, 60, 0},
+        {"layer3-zeros", 1, 3, false, MpegFrames::Zeros, 60, 0},
+        {"layer3-crc-noise", 1, 3, true, MpegFrames::Noise, 60, 0},
+        {"layer2-noise", 1, 2, false, MpegFrames::Noise, 60, 0},
+        {"layer1-noise", 1, 1, false, MpegFrames::Noise, 60, 0},
+        {"mpeg2-layer3-noise", 2, 3, false, MpegFrames::Noise, 60, 0},
+        {"mpeg25-layer3-noise", 25, 3, false, MpegFrames::Noise, 60, 0},
+        {"few-frames-then-noise", 1, 3, false, MpegFrames::Noise, 6, 20000},
+        {"one-frame-then-noise", 1, 3, false, MpegFrames::Noise, 1, 20000},
+    };
+    std::mt19937 random(20);
+    std::vector<std::string> files;
+    for (const MpegFrames& c : cases)
+        files.push_back(writeMpegFrames(c, random));
+
+    auto probe = makeProbe();
+    const auto started = std::chrono::steady_clock::now();
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        probe->setFileName(file);
+        EXPECT_TRUE(probe->playState() == ps::kNoFile || probe->duration() > 0)
+            << "opened without a length (state " << probe->playState() << ")";
+    }
+    // A bound for a hang, far above the few milliseconds each takes: before, each waited a second.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+// Resident memory of this process in KiB.
+long residentKib()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Changing tracks over and over keeps memory bounded: whatever the player takes from GStreamer
+// (bus messages, pads, caps, pictures) goes back.
+TEST(GstMediaTest, TrackChangesKeepMemoryBounded)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps freed blocks in quarantine: resident memory tells nothing";
+#endif
+    std::vector<std::string> tracks = {writeSineWave("track-a.wav", 0.05),
+                                       writeSineWave("track-b.wav", 0.05)};
+    const std::string clip =
+        encode("track-c.ogv", "videotestsrc num-buffers=2 ! video/x-raw,width=32,height=24,framerate=20/1 ! "
+                              "theoraenc ! oggmux");
+    if (!clip.empty())
+        tracks.push_back(clip);
+    auto player = platform::createGstreamerMediaPlayer(MediaRole::Player, "fakesink sync=false");
+    MediaRecorder seen(*player);
+    std::size_t changes = 0;
+    const auto changeTracks = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            player->setFileName(tracks[changes++ % tracks.size()]);
+            player->imageSourceWidth();
+            player->dispatchEvents();
+        }
+    };
+    changeTracks(100); // plugins, buffer pools and caches settle
+    const long before = residentKib();
+    changeTracks(1000);
+    const long grownKib = residentKib() - before;
+    EXPECT_LT(grownKib, 8 * 1024) << "grew by " << grownKib << " KiB over 1,000 track changes";
+    EXPECT_EQ(player->fileName(), tracks[(changes - 1) % tracks.size()])
+        << "the last change still opened its file";
 }
 
 TEST(GstMediaTest, EmptyNameClosesTheFile)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "gst_encode.h"
 #include "media_events.h"
 #include "rack_fixture.h"
 #include "riff_builder.h"
@@ -48,6 +49,33 @@ TEST(PlaybackGstreamer, AWavesEndPlaysTheNextEntryAndTheLastEndStopsTheList)
     ASSERT_TRUE(testsupport::dispatchUntil(*player, [&] { return view.state().m_bRestart; }));
     EXPECT_EQ(view.state().m_nCurrent, 0);
     EXPECT_NE(player->playState(), ps::kPlaying);
+    rack.app.reset();
+}
+
+// An MP3 without a length header (constant bitrate, no Xing frame) is added with the length its
+// parser estimates, and plays.
+TEST(PlaybackGstreamer, AnMp3WithoutALengthHeaderIsAddedWithItsLengthAndPlays)
+{
+    const std::string mp3 = testsupport::gstConstantBitrateMp3(testsupport::sandbox().base / "plain.mp3", 2);
+    if (mp3.empty())
+        GTEST_SKIP() << "lamemp3enc not installed";
+    racktest::RackOnMachine rack;
+    const auto player =
+        platform::createGstreamerMediaPlayer(platform::MediaRole::Player, "fakesink sync=false");
+    const auto probe = platform::createGstreamerMediaPlayer(platform::MediaRole::Probe, "");
+    rack.app = std::make_unique<tumbel::CVorlaneApp>(rack.servicesWith(*player, *probe));
+    rack.app->InitInstance();
+    tumbel::CVorlaneView& view = rack.app->view();
+
+    rack.scripted.files.manyAnswers.push_back(QStringList{QString::fromStdString(mp3)});
+    view.OnCommand(1014);
+    ASSERT_EQ(view.state().m_playlist.size(), 1u);
+    EXPECT_NEAR(view.state().m_playlist[0].length, 2.0, 0.1);
+
+    view.OnCommand(1002);
+    EXPECT_EQ(player->fileName(), mp3);
+    EXPECT_EQ(player->playState(), ps::kPlaying);
+    ASSERT_TRUE(testsupport::dispatchUntil(*player, [&] { return view.state().m_bRestart; }));
     rack.app.reset();
 }
 

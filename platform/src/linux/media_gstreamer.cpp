@@ -5,6 +5,9 @@
 // both of which only note what happened (under a mutex) and make the event descriptor readable.
 // dispatchEvents() then acts on the owner's thread. Only the newest picture is kept, so a slow
 // UI drops pictures instead of holding up the streaming thread.
+//
+// Everything taken from GStreamer with a reference is held in the owners of gst_owned.h: a player
+// changes files thousands of times in a session, and one forgotten reference per change adds up.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +29,7 @@
 
 #include "../media_events.h"
 #include "../media_wave_length.h"
+#include "gst_owned.h"
 #include "platform/debug.h"
 #include "platform/media.h"
 #include "platform/outside_file.h"
@@ -40,9 +44,10 @@ namespace ps = play_state;
 // Opening a local file (typefinding, demuxing the header, one decoded buffer) takes a few tens
 // of milliseconds; this is only the bound for a file system that hangs.
 constexpr GstClockTime kOpenWait = 2 * GST_SECOND;
-// Parsers of streams without a length in their header (MP3 without a Xing frame) post it a few
-// frames after the preroll; waited for only when the preroll did not bring it.
-constexpr std::chrono::milliseconds kLengthWait{1000};
+// Running a stream to learn its length (see runForLength) takes milliseconds: the parser posts its
+// estimate after a few seconds' worth of frames, decoded as fast as the machine goes. This is only
+// the bound for a stream that never tells.
+constexpr std::chrono::seconds kLengthRunLimit{2};
 
 #if G_BYTE_ORDER == G_LITTLE_ENDIAN
 constexpr const char* kPictureCaps = "video/x-raw,format=BGRA";
@@ -54,12 +59,10 @@ bool gstreamerReady()
 {
     // gst_init_check is not safe to run twice at once; a function-local static is.
     static const bool ready = [] {
-        GError* error = nullptr;
-        const bool ok = gst_init_check(nullptr, nullptr, &error);
-        if (error) {
+        GError* failure = nullptr;
+        const bool ok = gst_init_check(nullptr, nullptr, &failure);
+        if (const gst::ErrorRef error{failure})
             debug::output(std::string("GStreamer: ") + error->message + "\n");
-            g_error_free(error);
-        }
         return ok;
     }();
     return ready;
@@ -92,39 +95,34 @@ GstElement* makeSilentSink()
 
 GstElement* makeAudioSink(const std::string& description)
 {
-    GError* error = nullptr;
-    GstElement* sink = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
-    if (error) {
+    GError* failure = nullptr;
+    gst::ObjectRef<GstElement> sink{gst_parse_bin_from_description(description.c_str(), TRUE, &failure)};
+    if (const gst::ErrorRef error{failure}) {
         debug::output("Audio sink \"" + description + "\" refused (" + error->message +
                       "); using autoaudiosink\n");
-        g_error_free(error);
-        if (sink)
-            gst_object_unref(sink);
-        sink = nullptr;
+        sink.reset();
     }
-    return sink ? sink : makeElement("autoaudiosink");
+    return sink ? sink.release() : makeElement("autoaudiosink");
 }
 
 class GstMediaPlayer final : public MediaPlayer {
 public:
-    GstMediaPlayer(MediaRole role, const std::string& audioSink)
+    GstMediaPlayer(MediaRole role, const std::string& audioSink) : silent_(role == MediaRole::Probe)
     {
         if (!gstreamerReady())
             return;
-        playbin_ = makeElement("playbin");
-        if (!playbin_)
+        GstElement* playbin = makeElement("playbin");
+        if (!playbin)
             return;
-        gst_object_ref_sink(playbin_);
-        const bool silent = role == MediaRole::Probe;
-        GstElement* audio = silent ? makeSilentSink() : makeAudioSink(audioSink);
-        GstElement* video = silent ? makeSilentSink() : makePictureSink();
+        playbin_.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
+        // The sinks are floating: playbin takes them over.
+        GstElement* audio = silent_ ? makeSilentSink() : makeAudioSink(audioSink);
+        GstElement* video = silent_ ? makeSilentSink() : makePictureSink();
         if (audio)
-            g_object_set(playbin_, "audio-sink", audio, nullptr);
+            g_object_set(playbin_.get(), "audio-sink", audio, nullptr);
         if (video)
-            g_object_set(playbin_, "video-sink", video, nullptr);
-        GstBus* bus = gst_element_get_bus(playbin_);
-        gst_bus_set_sync_handler(bus, &GstMediaPlayer::onBusMessage, this, nullptr);
-        gst_object_unref(bus);
+            g_object_set(playbin_.get(), "video-sink", video, nullptr);
+        gst_bus_set_sync_handler(bus().get(), &GstMediaPlayer::onBusMessage, this, nullptr);
         applyVolume();
     }
 
@@ -133,12 +131,9 @@ public:
         if (!playbin_)
             return;
         // NULL waits for the streaming threads, so no handler runs after this.
-        gst_element_set_state(playbin_, GST_STATE_NULL);
-        GstBus* bus = gst_element_get_bus(playbin_);
-        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-        gst_object_unref(bus);
+        gst_element_set_state(playbin_.get(), GST_STATE_NULL);
+        gst_bus_set_sync_handler(bus().get(), nullptr, nullptr, nullptr);
         dropNotes();
-        gst_object_unref(playbin_);
     }
 
     GstMediaPlayer(const GstMediaPlayer&) = delete;
@@ -147,36 +142,41 @@ public:
     void setFileName(const std::string& path) override
     {
         ++generation_;
-        unload();
-        if (path.empty() || !playbin_ || !isReadableRegularFile(path))
-            return closeFile();
-        GError* error = nullptr;
-        gchar* uri = gst_filename_to_uri(path.c_str(), &error);
-        if (!uri) {
-            if (error)
-                g_error_free(error);
-            return closeFile();
-        }
-        g_object_set(playbin_, "uri", uri, nullptr);
-        g_free(uri);
-        fileName_ = path;
-
+        const bool usable = !path.empty() && playbin_ && isReadableRegularFile(path);
         // A wave file's length is in its header: probing it needs no pipeline at all, which
-        // matters when a playlist of many files is loaded. The pipeline stays down (not even
-        // READY, which may open the audio device) until Play, Pause or a seek needs it.
-        if (!autoStart_) {
-            if (std::optional<double> seconds = media_detail::pcmWaveSeconds(path)) {
-                duration_ = *seconds;
-                return setState(ps::kStopped);
-            }
+        // matters when a playlist of many files is loaded. The pipeline stays down until Play,
+        // Pause or a seek needs it; the audible player's goes all the way down to NULL then, as
+        // READY may open the audio device.
+        const std::optional<double> waveSeconds =
+            usable && !autoStart_ ? media_detail::pcmWaveSeconds(path) : std::nullopt;
+        unload(waveSeconds && !silent_ ? GST_STATE_NULL : GST_STATE_READY);
+        if (!usable)
+            return closeFile();
+        GError* failure = nullptr;
+        const gst::StringRef uri{gst_filename_to_uri(path.c_str(), &failure)};
+        const gst::ErrorRef error{failure};
+        if (!uri)
+            return closeFile();
+        g_object_set(playbin_.get(), "uri", uri.get(), nullptr);
+        fileName_ = path;
+        if (waveSeconds) {
+            duration_ = *waveSeconds;
+            return setState(ps::kStopped);
         }
+
         // Open the file before returning, as the rack expects its duration and picture size
-        // right after assigning the name.
-        if (!bringUp() || waitForPreroll() == GST_STATE_CHANGE_FAILURE)
+        // right after assigning the name. A stream that failed already is refused at once.
+        if (!bringUp() || waitForPreroll() == GST_STATE_CHANGE_FAILURE || failureNoted())
             return closeFile();
-        waitForLength();
-        if (autoStart_ && gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        // Only the silent player may run a stream to learn its length; the playing one learns it
+        // while it plays (duration() asks again until it is known).
+        if (silent_ && duration() <= 0 && !runForLength())
             return closeFile();
+        if (autoStart_) {
+            pipelineUp_ = true;
+            if (gst_element_set_state(playbin_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+                return closeFile();
+        }
         setState(autoStart_ ? ps::kPlaying : ps::kStopped);
     }
     std::string fileName() const override { return fileName_; }
@@ -191,7 +191,7 @@ public:
         if (seekTarget_ && asyncDone_.load() == seekMark_)
             return *seekTarget_; // the seek has not settled yet; the old position would flicker
         gint64 at = 0;
-        if (!pipelineUp_ || !gst_element_query_position(playbin_, GST_FORMAT_TIME, &at) || at < 0)
+        if (!pipelineUp_ || !gst_element_query_position(playbin_.get(), GST_FORMAT_TIME, &at) || at < 0)
             return seekTarget_.value_or(0);
         return double(at) / GST_SECOND;
     }
@@ -213,7 +213,7 @@ public:
             return 0;
         if (duration_ <= 0 && pipelineUp_) {
             gint64 length = 0;
-            if (gst_element_query_duration(playbin_, GST_FORMAT_TIME, &length) && length > 0)
+            if (gst_element_query_duration(playbin_.get(), GST_FORMAT_TIME, &length) && length > 0)
                 duration_ = double(length) / GST_SECOND;
         }
         return std::max(duration_, 0.0);
@@ -232,29 +232,27 @@ public:
     {
         mute_ = on;
         if (playbin_)
-            g_object_set(playbin_, "mute", gboolean(on), nullptr);
+            g_object_set(playbin_.get(), "mute", gboolean(on), nullptr);
     }
 
     int imageSourceWidth() const override
     {
-        if (!hasFile() || !pipelineUp_)
+        if (!hasFile())
             return 0;
-        if (width_ > 0)
-            return width_;
+        if (width_ > 0 || !pipelineUp_)
+            return std::max(width_, 0);
         gint videoStreams = 0;
-        g_object_get(playbin_, "n-video", &videoStreams, nullptr);
+        g_object_get(playbin_.get(), "n-video", &videoStreams, nullptr);
         if (videoStreams <= 0)
             return 0;
-        GstPad* pad = nullptr;
-        g_signal_emit_by_name(playbin_, "get-video-pad", 0, &pad);
+        GstPad* videoPad = nullptr;
+        g_signal_emit_by_name(playbin_.get(), "get-video-pad", 0, &videoPad);
+        const gst::ObjectRef<GstPad> pad{videoPad};
         if (!pad)
             return 0;
-        if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
-            if (gst_caps_get_size(caps) > 0)
-                gst_structure_get_int(gst_caps_get_structure(caps, 0), "width", &width_);
-            gst_caps_unref(caps);
-        }
-        gst_object_unref(pad);
+        const gst::CapsRef caps{gst_pad_get_current_caps(pad.get())};
+        if (caps && gst_caps_get_size(caps.get()) > 0)
+            gst_structure_get_int(gst_caps_get_structure(caps.get(), 0), "width", &width_);
         return std::max(width_, 0);
     }
 
@@ -263,7 +261,7 @@ public:
         if (!hasFile())
             return;
         pipelineUp_ = true;
-        if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        if (gst_element_set_state(playbin_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             return closeFile();
         setState(ps::kPlaying);
     }
@@ -322,9 +320,7 @@ public:
             onEnd_(*taken.endOfStream);
         // A handler may have loaded another file, or the file failed: its picture is not shown then.
         if (notes.picture && generation == generation_ && hasFile() && onFrame_)
-            deliverPicture(notes.picture);
-        if (notes.picture)
-            gst_sample_unref(notes.picture);
+            deliverPicture(notes.picture.get());
     }
 
 private:
@@ -332,19 +328,20 @@ private:
     struct Notes {
         bool ended = false;
         bool failed = false;
-        GstSample* picture = nullptr;
+        gst::SampleRef picture;
     };
 
     bool hasFile() const { return !fileName_.empty(); }
+
+    gst::ObjectRef<GstBus> bus() const { return gst::ObjectRef<GstBus>{gst_element_get_bus(playbin_.get())}; }
 
     GstElement* makePictureSink()
     {
         GstElement* sink = makeElement("appsink");
         if (!sink)
             return makeSilentSink();
-        GstCaps* caps = gst_caps_from_string(kPictureCaps);
-        g_object_set(sink, "caps", caps, "max-buffers", 1u, "drop", TRUE, nullptr);
-        gst_caps_unref(caps);
+        const gst::CapsRef caps{gst_caps_from_string(kPictureCaps)};
+        g_object_set(sink, "caps", caps.get(), "max-buffers", 1u, "drop", TRUE, nullptr);
         GstAppSinkCallbacks callbacks{};
         callbacks.new_preroll = &GstMediaPlayer::onPreroll;
         callbacks.new_sample = &GstMediaPlayer::onSample;
@@ -364,33 +361,33 @@ private:
         return GST_FLOW_OK;
     }
 
-    void notePicture(GstSample* sample)
+    void notePicture(GstSample* pulled)
     {
+        gst::SampleRef sample{pulled};
         if (!sample)
             return;
-        GstSample* older = nullptr;
         {
             std::lock_guard lock(notesMutex_);
-            older = std::exchange(notes_.picture, sample);
+            std::swap(notes_.picture, sample);
         }
-        if (older)
-            gst_sample_unref(older);
+        sample.reset(); // the older picture, freed outside the lock
         events_.wake();
     }
 
-    static GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
+    // Every message passes through here and is dropped: a handler that drops a message owns it.
+    static GstBusSyncReply onBusMessage(GstBus*, GstMessage* posted, gpointer data)
     {
+        const gst::MessageRef message{posted};
         auto* self = static_cast<GstMediaPlayer*>(data);
-        switch (GST_MESSAGE_TYPE(message)) {
+        switch (GST_MESSAGE_TYPE(posted)) {
         case GST_MESSAGE_EOS:
             self->note([](Notes& n) { n.ended = true; });
             break;
         case GST_MESSAGE_ERROR: {
-            GError* error = nullptr;
-            gst_message_parse_error(message, &error, nullptr);
+            GError* failure = nullptr;
+            gst_message_parse_error(posted, &failure, nullptr);
+            const gst::ErrorRef error{failure};
             debug::output(std::string("Media player: ") + (error ? error->message : "failure") + "\n");
-            if (error)
-                g_error_free(error);
             self->note([](Notes& n) { n.failed = true; });
             break;
         }
@@ -401,7 +398,7 @@ private:
             break;
         }
         case GST_MESSAGE_ASYNC_DONE:
-            if (GST_MESSAGE_SRC(message) == GST_OBJECT(self->playbin_))
+            if (GST_MESSAGE_SRC(posted) == GST_OBJECT(self->playbin_.get()))
                 ++self->asyncDone_;
             break;
         default:
@@ -416,7 +413,7 @@ private:
         {
             std::lock_guard lock(notesMutex_);
             change(notes_);
-            lengthChanged_.notify_all(); // a failure ends the wait for the length too
+            lengthChanged_.notify_all(); // the end or a failure ends the wait for the length too
         }
         events_.wake();
     }
@@ -427,21 +424,30 @@ private:
         return std::exchange(notes_, Notes{});
     }
 
-    void dropNotes()
+    void dropNotes() { takeNotes(); }
+
+    bool failureNoted()
     {
-        Notes notes = takeNotes();
-        if (notes.picture)
-            gst_sample_unref(notes.picture);
+        std::lock_guard lock(notesMutex_);
+        return notes_.failed;
     }
 
-    // Stops the pipeline and forgets everything about the previous file.
-    void unload()
+    // Brings the pipeline down to `down` and drops what its streams noted. READY between files:
+    // the next file passes through it anyway, and GStreamer (1.22) keeps about 4 KB for good on
+    // every trip through NULL. NULL when no file follows, which also lets the audio device go.
+    void takeDown(GstState down)
     {
         if (playbin_)
-            gst_element_set_state(playbin_, GST_STATE_NULL);
+            gst_element_set_state(playbin_.get(), down);
         pipelineUp_ = false;
         dropNotes();
         events_.forgetEndOfStream();
+    }
+
+    // Takes the pipeline down and forgets everything about the previous file.
+    void unload(GstState down)
+    {
+        takeDown(down);
         duration_ = 0;
         width_ = 0;
         seekTarget_.reset();
@@ -449,7 +455,7 @@ private:
 
     void closeFile()
     {
-        unload();
+        unload(GST_STATE_NULL);
         fileName_.clear();
         setState(ps::kNoFile);
     }
@@ -458,31 +464,45 @@ private:
     bool bringUp()
     {
         pipelineUp_ = true;
-        return gst_element_set_state(playbin_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+        return gst_element_set_state(playbin_.get(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
     }
 
-    // Until the length is known, the stream has posted no news of it for kLengthWait, or the
-    // stream fails.
-    void waitForLength()
+    // A stream with its length in no header (an MP3 without a Xing or VBRI frame, at a constant
+    // bitrate or not) gets it from its parser, which estimates it from the frames it has seen and
+    // posts it a few seconds' worth of frames in. Nothing flows past the preroll, so waiting in
+    // PAUSED brings nothing: the silent player runs the stream into its free-running sinks until
+    // the length is posted, the stream ends or fails, then takes the pipeline down again, so the
+    // file stays opened and unplayed. False when the stream failed.
+    bool runForLength()
     {
-        const auto deadline = std::chrono::steady_clock::now() + kLengthWait;
+        if (gst_element_set_state(playbin_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + kLengthRunLimit;
+        bool failed = false;
         std::unique_lock lock(notesMutex_);
         for (;;) {
             const unsigned seen = lengthChanges_;
+            const bool ended = notes_.ended;
+            failed = notes_.failed;
             lock.unlock();
-            if (duration() > 0)
-                return;
+            if (failed || duration() > 0 || ended)
+                break;
             lock.lock();
-            if (!lengthChanged_.wait_until(lock, deadline,
-                                           [&] { return lengthChanges_ != seen || notes_.failed; }) ||
-                notes_.failed)
-                return;
+            if (!lengthChanged_.wait_until(lock, deadline, [&] {
+                    return lengthChanges_ != seen || notes_.failed || notes_.ended;
+                })) {
+                lock.unlock();
+                break;
+            }
         }
+        imageSourceWidth(); // kept for when the pipeline is down
+        takeDown(GST_STATE_READY);
+        return !failed;
     }
 
     GstStateChangeReturn waitForPreroll() const
     {
-        return gst_element_get_state(playbin_, nullptr, nullptr, kOpenWait);
+        return gst_element_get_state(playbin_.get(), nullptr, nullptr, kOpenWait);
     }
 
     void seekTo(double seconds)
@@ -495,7 +515,7 @@ private:
         const auto at = gint64(seconds * GST_SECOND);
         const unsigned mark = asyncDone_.load();
         const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-        if (gst_element_seek_simple(playbin_, GST_FORMAT_TIME, flags, at)) {
+        if (gst_element_seek_simple(playbin_.get(), GST_FORMAT_TIME, flags, at)) {
             seekTarget_ = seconds;
             seekMark_ = mark;
         }
@@ -504,7 +524,7 @@ private:
     void applyVolume()
     {
         if (playbin_)
-            g_object_set(playbin_, "volume", linearVolume(volume_), nullptr);
+            g_object_set(playbin_.get(), "volume", linearVolume(volume_), nullptr);
     }
 
     void setState(int state)
@@ -537,7 +557,8 @@ private:
         gst_video_frame_unmap(&mapped);
     }
 
-    GstElement* playbin_ = nullptr;
+    const bool silent_; // the probe: never heard nor seen
+    gst::ObjectRef<GstElement> playbin_;
     MediaEvents events_;
     std::mutex notesMutex_; // guards notes_ and lengthChanges_
     Notes notes_;
