@@ -73,7 +73,9 @@ if command -v aplay >/dev/null; then
   head -c 19200 /dev/urandom >"$work/noise.raw"
   ALSA_CONFIG_PATH=$work/alsa.conf timeout 60 aplay -q -D ostrel -t raw -f S16_LE -c 2 -r 48000 "$work/noise.raw" ||
     fail "aplay -D ostrel with the installed plugin"
-  cmp -s "$work/noise.raw" "$work/played.raw" || fail "the installed plugin did not pass the sound through"
+  # The device pads the last period with silence: the noise must come through whole and unchanged.
+  cmp -s -n "$(stat -c %s "$work/noise.raw")" "$work/noise.raw" "$work/played.raw" ||
+    fail "the installed plugin did not pass the sound through"
 fi
 
 timeout 60 "$usr/bin/nubrexd" --machine "$usr/share/ostrel/machines/default.json" --daemon ||
