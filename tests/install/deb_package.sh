@@ -54,7 +54,7 @@ grep -Eq '^\./usr/lib/(.+/)?alsa-lib/libasound_module_pcm_nubrex\.so$' <<<"$cont
   fail "the package lacks the ALSA plugin"
 has ./usr/share/alsa/alsa.conf.d/50-ostrel.conf
 # A link's listing ends with its target, so it is looked for in the whole line.
-dpkg-deb -c "$deb" | grep -q ' \./etc/alsa/conf\.d/50-ostrel\.conf -> /usr/share/alsa/alsa\.conf\.d/50-ostrel\.conf$' ||
+grep -q ' \./etc/alsa/conf\.d/50-ostrel\.conf -> /usr/share/alsa/alsa\.conf\.d/50-ostrel\.conf$' <<<"$(dpkg-deb -c "$deb")" ||
   fail "the package lacks the link ./etc/alsa/conf.d/50-ostrel.conf to the snippet"
 
 dpkg-deb -x "$deb" "$work/unpacked"
