@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -192,18 +193,25 @@ TEST(CardStateBlock, AWriteInProgressMakesTheReaderKeepItsState)
 TEST(CardStateBlock, ReadsAreNeverTornUnderAConcurrentWriter)
 {
     auto writer = makeWriter(stamped(0));
-    constexpr int kReads = 200000;
+    // Enough whole reads and enough writes to have met each other many times; the deadline only
+    // bounds a machine too busy to schedule both threads.
+    constexpr int kEnough = 20000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::atomic<bool> done{false};
+    std::atomic<std::int32_t> published{0};
     std::thread publisher([&] {
-        for (std::int32_t k = 1; !done.load(std::memory_order_relaxed); ++k)
+        for (std::int32_t k = 1; !done.load(std::memory_order_relaxed); ++k) {
             writer->publish(stamped(k));
+            published.store(k, std::memory_order_relaxed);
+        }
     });
     CardStateReader reader(blockPath());
     reader.refresh();
     int ok = 0, torn = 0;
     std::int32_t last = -1;
     bool backwards = false;
-    for (int i = 0; i < kReads; ++i) {
+    while ((ok < kEnough || published.load(std::memory_order_relaxed) < kEnough) &&
+           std::chrono::steady_clock::now() < deadline) {
         CardState got;
         if (reader.read(got) != ReadStatus::Ok)
             continue;
@@ -215,8 +223,8 @@ TEST(CardStateBlock, ReadsAreNeverTornUnderAConcurrentWriter)
     }
     done = true;
     publisher.join();
-    // A writer publishing without pause is far busier than a driver; readers still get through.
-    EXPECT_GT(ok, kReads / 100);
+    EXPECT_GE(ok, kEnough);
+    EXPECT_GE(published.load(), kEnough);
     EXPECT_EQ(torn, 0);
     EXPECT_FALSE(backwards);
     EXPECT_GT(last, 0); // the reader followed the writer
