@@ -45,6 +45,35 @@ inline float finite(float x)
     return std::isfinite(x) ? x : 0.0f;
 }
 
+// The stereo stages, one set per speaker pair: a stereo source uses the first set, a source
+// that already addresses the speakers one set per pair of its channels.
+struct PairChain {
+    VoiceCancel voice;
+    KeyShift key;
+    Reverb reverb;
+    Equalizer equalizer;
+    AutoGain agc;
+
+    void prepare(double rate)
+    {
+        voice.prepare(rate);
+        key.prepare(rate);
+        reverb.prepare(rate);
+        equalizer.prepare(rate);
+        agc.prepare(rate);
+    }
+    void process(float* left, float* right, int frames)
+    {
+        voice.process(left, right, frames);
+        key.process(left, right, frames);
+        reverb.process(left, right, frames);
+        equalizer.process(left, right, frames);
+        agc.process(left, right, frames);
+    }
+};
+
+constexpr int kMaxPairs = kMaxChannels / 2;
+
 } // namespace
 
 struct Engine::Impl {
@@ -53,39 +82,50 @@ struct Engine::Impl {
     bool haveState = false;
     CardState state;
 
-    VoiceCancel voice;
-    KeyShift key;
-    Reverb reverb;
-    Equalizer equalizer;
-    AutoGain agc;
+    // True when the input has more than two channels and the output room for all of them: the
+    // source has placed its sound on the speakers already (a speaker test does), so each channel
+    // stays on its own speaker and the spread is not used.
+    bool discrete = false;
+    int pairCount = 1;
+    std::array<PairChain, kMaxPairs> pairs;
     SpeakerSpread spread;
     Limiter limiter;
     LinearRamp processed; // 0 = pass-through, 1 = the chain
 
-    alignas(64) std::array<float, kBlockFrames> left{}, right{};
+    alignas(64) std::array<float, kBlockFrames> left{}, right{}, unpaired{};
     std::array<std::array<float, kBlockFrames>, kMaxChannels> outPlanar{}, passPlanar{};
     std::array<float*, kMaxChannels> outPointers{};
+
+    template <class F> void forEachPair(F&& f)
+    {
+        for (int p = 0; p < pairCount; ++p)
+            f(pairs[static_cast<std::size_t>(p)]);
+    }
 
     void apply(const CardState& s, bool everything);
     void resetExceptReverb();
     void passThrough(const float* in, int frames, bool planar, float* out);
     void chain(const float* in, float* out, int frames);
+    void stereoChain(const float* in, int frames);
+    void discreteChain(const float* in, int frames);
 };
 
 void Engine::Impl::apply(const CardState& s, bool everything)
 {
-    if (everything || s.listener != state.listener)
-        reverb.setListener(s.listener);
-    if (everything || s.eaxEnable != state.eaxEnable)
-        reverb.setEnabled(s.eaxEnable != 0);
-    if (everything || s.voiceCancel != state.voiceCancel)
-        voice.setEnabled(s.voiceCancel != 0);
-    if (everything || s.keyShift != state.keyShift)
-        key.setSteps(s.keyShift);
-    if (everything || s.agcEnable != state.agcEnable)
-        agc.setEnabled(s.agcEnable != 0);
-    if (everything || s.equalizer != state.equalizer)
-        equalizer.setRecord(s.equalizer);
+    forEachPair([&](PairChain& p) {
+        if (everything || s.listener != state.listener)
+            p.reverb.setListener(s.listener);
+        if (everything || s.eaxEnable != state.eaxEnable)
+            p.reverb.setEnabled(s.eaxEnable != 0);
+        if (everything || s.voiceCancel != state.voiceCancel)
+            p.voice.setEnabled(s.voiceCancel != 0);
+        if (everything || s.keyShift != state.keyShift)
+            p.key.setSteps(s.keyShift);
+        if (everything || s.agcEnable != state.agcEnable)
+            p.agc.setEnabled(s.agcEnable != 0);
+        if (everything || s.equalizer != state.equalizer)
+            p.equalizer.setRecord(s.equalizer);
+    });
     if (everything || s.speakerMask != state.speakerMask)
         spread.setMode(speakerChannelsForMask(s.speakerMask));
     state = s;
@@ -109,12 +149,11 @@ void Engine::Impl::passThrough(const float* in, int frames, bool planar, float* 
     }
 }
 
-void Engine::Impl::chain(const float* in, float* out, int frames)
+// Folds the input to the stereo pair, runs the stereo stages and spreads the pair over the
+// output by the card's channel mode, into outPlanar.
+void Engine::Impl::stereoChain(const float* in, int frames)
 {
-    const int inCh = format.inChannels, outCh = format.outChannels;
-    const bool blending = processed.moving();
-    if (blending)
-        passThrough(in, frames, true, nullptr); // before `out` (maybe `in`) is written
+    const int inCh = format.inChannels;
     const Fold* folds = kFolds[inCh];
     if (inCh == 2) {
         for (int i = 0; i < frames; ++i) {
@@ -132,12 +171,40 @@ void Engine::Impl::chain(const float* in, float* out, int frames)
         left[static_cast<std::size_t>(i)] = static_cast<float>(l);
         right[static_cast<std::size_t>(i)] = static_cast<float>(r);
     }
-    voice.process(left.data(), right.data(), frames);
-    key.process(left.data(), right.data(), frames);
-    reverb.process(left.data(), right.data(), frames);
-    equalizer.process(left.data(), right.data(), frames);
-    agc.process(left.data(), right.data(), frames);
+    pairs[0].process(left.data(), right.data(), frames);
     spread.process(left.data(), right.data(), outPointers.data(), frames);
+}
+
+// Each input channel to its own output channel, through the stereo stages pair by pair (an odd
+// last channel is paired with silence that is thrown away); output channels beyond the input's
+// stay silent.
+void Engine::Impl::discreteChain(const float* in, int frames)
+{
+    const int inCh = format.inChannels, outCh = format.outChannels;
+    for (int c = 0; c < outCh; ++c) {
+        float* dest = outPointers[static_cast<std::size_t>(c)];
+        for (int i = 0; i < frames; ++i)
+            dest[i] = c < inCh ? finite(in[i * inCh + c]) : 0.0f;
+    }
+    for (int p = 0; p < pairCount; ++p) {
+        float* first = outPointers[static_cast<std::size_t>(2 * p)];
+        float* second = 2 * p + 1 < inCh ? outPointers[static_cast<std::size_t>(2 * p + 1)] : unpaired.data();
+        if (second == unpaired.data())
+            std::fill_n(unpaired.begin(), frames, 0.0f);
+        pairs[static_cast<std::size_t>(p)].process(first, second, frames);
+    }
+}
+
+void Engine::Impl::chain(const float* in, float* out, int frames)
+{
+    const int outCh = format.outChannels;
+    const bool blending = processed.moving();
+    if (blending)
+        passThrough(in, frames, true, nullptr); // before `out` (maybe `in`) is written
+    if (discrete)
+        discreteChain(in, frames);
+    else
+        stereoChain(in, frames);
     limiter.process(outPointers.data(), outCh, frames);
     if (!blending) {
         for (int c = 0; c < outCh; ++c) {
@@ -173,11 +240,9 @@ bool Engine::prepare(const Format& format)
     Impl& d = *impl_;
     const double rate = format.sampleRate;
     d.format = format;
-    d.voice.prepare(rate);
-    d.key.prepare(rate);
-    d.reverb.prepare(rate);
-    d.equalizer.prepare(rate);
-    d.agc.prepare(rate);
+    d.discrete = format.inChannels > 2 && format.outChannels >= format.inChannels;
+    d.pairCount = d.discrete ? (format.inChannels + 1) / 2 : 1;
+    d.forEachPair([rate](PairChain& p) { p.prepare(rate); });
     d.spread.prepare(rate, format.outChannels);
     d.limiter.prepare(rate);
     for (std::size_t c = 0; c < kMaxChannels; ++c)
@@ -209,7 +274,7 @@ void Engine::setNoDriver()
     if (!d.prepared || !d.haveState)
         return;
     d.haveState = false;
-    d.reverb.setEnabled(false);
+    d.forEachPair([](PairChain& p) { p.reverb.setEnabled(false); });
     d.processed.setTarget(0, rampSamples(d.format.sampleRate));
 }
 
@@ -239,12 +304,14 @@ void Engine::process(const float* in, float* out, std::size_t frames)
 
 void Engine::Impl::resetExceptReverb()
 {
-    voice.reset();
-    key.reset();
-    if (haveState)
-        key.setSteps(state.keyShift);
-    equalizer.reset();
-    agc.reset();
+    forEachPair([this](PairChain& p) {
+        p.voice.reset();
+        p.key.reset();
+        if (haveState)
+            p.key.setSteps(state.keyShift);
+        p.equalizer.reset();
+        p.agc.reset();
+    });
     spread.reset();
     limiter.reset();
 }
@@ -255,19 +322,24 @@ void Engine::reset()
     if (!d.prepared)
         return;
     d.resetExceptReverb();
-    d.reverb.reset();
+    d.forEachPair([](PairChain& p) { p.reverb.reset(); });
 }
 
 int Engine::latencyFrames() const
 {
-    return impl_->processed.value() > 0 ? impl_->key.latencyFrames() : 0;
+    // Every pair shifts by the same steps, so every pair has the first one's latency.
+    return impl_->processed.value() > 0 ? impl_->pairs[0].key.latencyFrames() : 0;
 }
 
 double Engine::stateMagnitude() const
 {
-    const Impl& d = *impl_;
-    return std::max({d.voice.stateMagnitude(), d.reverb.stateMagnitude(), d.equalizer.stateMagnitude(),
-                     d.agc.stateMagnitude(), d.spread.stateMagnitude(), d.limiter.stateMagnitude()});
+    Impl& d = *impl_;
+    double largest = std::max(d.spread.stateMagnitude(), d.limiter.stateMagnitude());
+    d.forEachPair([&largest](const PairChain& p) {
+        largest = std::max({largest, p.voice.stateMagnitude(), p.reverb.stateMagnitude(),
+                            p.equalizer.stateMagnitude(), p.agc.stateMagnitude()});
+    });
+    return largest;
 }
 
 } // namespace dsp

@@ -14,6 +14,7 @@
 #include "alsa_card_device.h"
 #include "child_process.h"
 #include "sim/driver_server.h"
+#include "default_machine.h"
 #include "sim/machine.h"
 
 namespace {
@@ -21,14 +22,7 @@ namespace {
 using cardtest::CardDevice;
 using cardtest::Writer;
 
-sim::Machine defaultMachine()
-{
-    sim::LoadError error;
-    auto machine =
-        sim::loadMachine(std::filesystem::path(OSTREL_SOURCE_DIR) / "sim/machines/default.json", error);
-    EXPECT_TRUE(machine) << error.message();
-    return machine.value_or(sim::Machine{});
-}
+using testsupport::defaultMachine;
 
 // Runs ostrelctl with `args` against the sandbox's driver; its exit status.
 int ostrelctl(std::vector<std::string> args)

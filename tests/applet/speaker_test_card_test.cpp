@@ -22,6 +22,7 @@
 #include "riff_builder.h"
 #include "scoped_env.h"
 #include "sim/driver_server.h"
+#include "default_machine.h"
 #include "sim/machine.h"
 #include "speaker_test_page.h"
 #include "ui/property_sheet.h"
@@ -73,14 +74,7 @@ double silenceLevelDb(const std::vector<std::int16_t>& recorded)
     return cardtest::levelDb(tail, 1, 0, 0, tail.size());
 }
 
-sim::Machine defaultMachine()
-{
-    sim::LoadError error;
-    auto machine =
-        sim::loadMachine(std::filesystem::path(OSTREL_SOURCE_DIR) / "sim/machines/default.json", error);
-    EXPECT_TRUE(machine) << error.message();
-    return machine.value_or(sim::Machine{});
-}
+using testsupport::defaultMachine;
 
 TEST(SpeakerTestThroughTheCard, NoReverbTailWhileTheTestPlaysReverbAgainAfterwards)
 {

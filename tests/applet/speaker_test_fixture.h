@@ -18,6 +18,7 @@
 #include "platform/mixer.h"
 #include "res/resources.h"
 #include "sim/driver_server.h"
+#include "default_machine.h"
 #include "sim/machine.h"
 #include "sim/property_sets.h"
 #include "speaker_test_page.h"
@@ -33,14 +34,7 @@ inline constexpr int kFrontLeft = 1031, kFrontRight = 1032, kCenter = 1033, kSub
                      kRearLeft = 1035, kRearRight = 1036;
 inline constexpr int kButtons[] = {kFrontLeft, kFrontRight, kCenter, kSubwoofer, kRearLeft, kRearRight};
 
-inline sim::Machine defaultMachine()
-{
-    sim::LoadError error;
-    auto machine =
-        sim::loadMachine(std::filesystem::path(OSTREL_SOURCE_DIR) / "sim/machines/default.json", error);
-    EXPECT_TRUE(machine) << error.message();
-    return machine.value_or(sim::Machine{});
-}
+using testsupport::defaultMachine;
 
 // The bit of each button that is enabled, in the buttons' mask order.
 inline std::uint32_t enabledButtons(const CSpkTestPage& page)

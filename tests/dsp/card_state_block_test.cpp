@@ -193,8 +193,9 @@ TEST(CardStateBlock, AWriteInProgressMakesTheReaderKeepItsState)
 TEST(CardStateBlock, ReadsAreNeverTornUnderAConcurrentWriter)
 {
     auto writer = makeWriter(stamped(0));
-    // Enough whole reads and enough writes to have met each other many times; the deadline only
-    // bounds a machine too busy to schedule both threads.
+    // Enough whole reads of the writer's own states (not the initial one, which a reader can see
+    // many times before the writer's thread is even scheduled) and enough writes to have met each
+    // other many times; the deadline only bounds a machine too busy to schedule both threads.
     constexpr int kEnough = 20000;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::atomic<bool> done{false};
@@ -207,15 +208,16 @@ TEST(CardStateBlock, ReadsAreNeverTornUnderAConcurrentWriter)
     });
     CardStateReader reader(blockPath());
     reader.refresh();
-    int ok = 0, torn = 0;
+    int okWhileWriting = 0, torn = 0;
     std::int32_t last = -1;
     bool backwards = false;
-    while ((ok < kEnough || published.load(std::memory_order_relaxed) < kEnough) &&
+    while ((okWhileWriting < kEnough || published.load(std::memory_order_relaxed) < kEnough) &&
            std::chrono::steady_clock::now() < deadline) {
         CardState got;
         if (reader.read(got) != ReadStatus::Ok)
             continue;
-        ++ok;
+        if (got.eaxEnable > 0)
+            ++okWhileWriting;
         if (got != stamped(got.eaxEnable))
             ++torn;
         backwards = backwards || got.eaxEnable < last;
@@ -223,11 +225,14 @@ TEST(CardStateBlock, ReadsAreNeverTornUnderAConcurrentWriter)
     }
     done = true;
     publisher.join();
-    EXPECT_GE(ok, kEnough);
+    EXPECT_GE(okWhileWriting, kEnough);
     EXPECT_GE(published.load(), kEnough);
     EXPECT_EQ(torn, 0);
     EXPECT_FALSE(backwards);
-    EXPECT_GT(last, 0); // the reader followed the writer
+    // Once the writer rests, the reader sees exactly its last state.
+    CardState final;
+    ASSERT_EQ(reader.read(final), ReadStatus::Ok);
+    EXPECT_EQ(final, stamped(published.load()));
 }
 
 TEST(CardStateBlock, WriterFailsCleanlyWithoutItsFolder)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <string>
 
 #include "signals.h"
 
@@ -175,6 +176,40 @@ TEST(Engine, EveryChangeIsClickFree)
             EXPECT_LE(largestStep(window), 1.25 * steady + 1e-4) << c.what << ", channel " << ch;
         }
     }
+}
+
+// A source that addresses the speakers itself (a speaker test's "front left only") is heard from
+// that speaker alone, whatever the card's channel mode; with the environment on, the room it adds
+// stays within the speaker's pair.
+TEST(Engine, ASourceOfManyChannelsKeepsEachOnItsOwnSpeaker)
+{
+    struct Case {
+        int channels;
+        bool environment;
+    };
+    for (Case c : {Case{4, false}, Case{6, false}, Case{8, false}, Case{5, false}, Case{6, true}})
+        for (int speaker = 0; speaker < c.channels; ++speaker) {
+            dsp::Engine engine;
+            ASSERT_TRUE(engine.prepare({kRate, c.channels, c.channels}));
+            dsp::CardState state = everythingOn();
+            state.eaxEnable = c.environment ? 1 : 0;
+            engine.setState(state);
+            std::vector<double> amplitudes(static_cast<std::size_t>(c.channels), 0.0);
+            amplitudes[static_cast<std::size_t>(speaker)] = 0.5;
+            const Signal out = run(engine, sine(1000, amplitudes, 0.5, kRate), c.channels);
+            const int partner = speaker ^ 1;
+            for (int ch = 0; ch < c.channels; ++ch) {
+                const double level = db(rms(out.channel(ch, 0.1)));
+                const std::string where = std::to_string(c.channels) + " channels, tone on " +
+                                          std::to_string(speaker) + ", channel " + std::to_string(ch);
+                if (ch == speaker)
+                    EXPECT_GT(level, -30.0) << where;
+                else if (c.environment && ch == partner)
+                    EXPECT_GT(level, -60.0) << where << ": the room is heard beside it";
+                else
+                    EXPECT_LT(level, -120.0) << where;
+            }
+        }
 }
 
 TEST(Engine, AMinuteOfSilenceEndsInExactSilence)

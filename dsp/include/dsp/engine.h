@@ -9,8 +9,12 @@
 // the engine itself never reads files or talks to the driver.
 //
 // THE CHAIN, in this order, on interleaved float frames (full scale +-1.0):
-//   1. input to a stereo pair: mono is doubled; more than two channels (ALSA order) are mixed
-//      down, centre and rears at -3 dB, LFE dropped. Non-finite samples become 0.
+//   1. input to a stereo pair: mono is doubled; more than two channels (ALSA order) on an output
+//      with fewer channels are mixed down, centre and rears at -3 dB, LFE dropped. Non-finite
+//      samples become 0. A source of more than two channels on an output with room for them all
+//      has placed its sound on the speakers already (a speaker test does): each channel stays on
+//      its own speaker, stages 2-6 run on each pair of channels (FL FR, RL RR, FC LFE, SL SR; an
+//      odd last channel alone) and stage 7 is skipped.
 //   2. voice cancellation: what is identical in both channels between 200 Hz and 5 kHz goes
 //      (at least 30 dB from 500 Hz to 2 kHz, less toward the edges), bass, top and anything
 //      in one channel only stay (voice_cancel.h).
