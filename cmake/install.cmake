@@ -58,3 +58,27 @@ install(CODE "
   file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${alsa_read_dir}\")
   file(CREATE_LINK \"\${CMAKE_INSTALL_PREFIX}/${alsa_confdir}/50-ostrel.conf\"
     \"\$ENV{DESTDIR}\${alsa_read_dir}/50-ostrel.conf\" SYMBOLIC)")
+
+# Services that start themselves. The driver runs as a systemd user unit (enabled with
+# `systemctl --user enable --now nubrexd`), named by its installed path, so the unit is made again
+# at install time like the control panel's launcher; the tray companion starts with the desktop
+# session from the XDG autostart folder (/etc/xdg/autostart for the prefix /usr, else
+# <prefix>/etc/xdg/autostart).
+set(OSTREL_INSTALL_USER_UNITDIR lib/systemd/user CACHE STRING "systemd user units, relative to the prefix")
+set(nubrexd_unit_in ${PROJECT_SOURCE_DIR}/desktop/services/nubrexd.service.in)
+set(installed_nubrexd_unit ${PROJECT_BINARY_DIR}/desktop/install/nubrexd.service)
+install(CODE "
+  set(OSTREL_NUBREXD_PATH \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/nubrexd\")
+  configure_file(\"${nubrexd_unit_in}\" \"${installed_nubrexd_unit}\" @ONLY)
+  file(INSTALL \"${installed_nubrexd_unit}\"
+    DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${OSTREL_INSTALL_USER_UNITDIR}\")")
+if(TARGET brantel)
+  install(CODE "
+    if(\"\${CMAKE_INSTALL_PREFIX}\" STREQUAL \"/usr\")
+      set(autostart_dir /etc/xdg/autostart)
+    else()
+      set(autostart_dir \"\${CMAKE_INSTALL_PREFIX}/etc/xdg/autostart\")
+    endif()
+    file(INSTALL \"${PROJECT_SOURCE_DIR}/desktop/services/org.ostrel.Brantel.desktop\"
+      DESTINATION \"\${autostart_dir}\")")
+endif()

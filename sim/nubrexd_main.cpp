@@ -16,8 +16,10 @@
 #include <string_view>
 
 #include "ostrel/version.h"
+#include "platform/install_layout.h"
 #include "platform/pe_writer.h"
 #include "platform/safe_file.h"
+#include "platform/service_manager.h"
 #include "platform/system.h"
 #include "sim/driver_server.h"
 #include "sim/log_file.h"
@@ -32,26 +34,43 @@ constexpr const char* kLogFile = "nubrexd.log";
 // The version the control panel shows for the driver file we install.
 constexpr platform::FileVersion kDriverFileVersion{0x0005000A, 0x00000E10}; // 5.10.0.3600
 
-constexpr std::string_view kUsage =
-    "Usage: nubrexd --machine FILE [--runtime-dir DIR] [--state FILE] [--request-log FILE] "
-    "[--idle-timeout-ms N] [--daemon]\n"
-    "\n"
-    "Simulated AC'97 audio driver: publishes the devices of the machine description FILE and\n"
-    "answers their property requests. Installs the driver file\n"
-    "<system root>/system32/drivers/nubrex.sys (version 5.10.0.3600) when it is missing or different.\n"
-    "\n"
-    "Options:\n"
-    "  --machine FILE         machine description (JSON)\n"
-    "  --runtime-dir DIR      where devices are published (default: $OSTREL_RUNTIME_DIR,\n"
-    "                         $XDG_RUNTIME_DIR/ostrel or /tmp/ostrel-UID)\n"
-    "  --state FILE           persistent driver state (default: <system root>/nubrex-state.json)\n"
-    "  --request-log FILE     append every property request to FILE, one JSON object per line\n"
-    "  --idle-timeout-ms N    close a connection that stays silent for N milliseconds (default\n"
-    "                         5000; connections holding a mixer open are kept)\n"
-    "  --daemon               detach; returns once the devices are published and writes\n"
-    "                         nubrexd.pid in the runtime directory; warnings then go to\n"
-    "                         nubrexd.log there (kept to 1 MiB, the older part in nubrexd.log.1)\n"
-    "  --help, --version\n";
+// The machine a driver started without --machine serves: the installed default description (in
+// a build tree, the source tree's).
+fs::path defaultMachineFile()
+{
+    const fs::path dir = platform::installLayout().machineDir;
+    return dir.empty() ? fs::path() : dir / "default.json";
+}
+
+std::string usage()
+{
+    const fs::path defaultMachine = defaultMachineFile();
+    return "Usage: nubrexd [--machine FILE] [--runtime-dir DIR] [--state FILE] [--request-log FILE] "
+           "[--idle-timeout-ms N] [--daemon]\n"
+           "\n"
+           "Simulated AC'97 audio driver: publishes the devices of the machine description FILE and\n"
+           "answers their property requests. Installs the driver file\n"
+           "<system root>/system32/drivers/nubrex.sys (version 5.10.0.3600) when it is missing or "
+           "different.\n"
+           "Started by the service manager (systemctl --user start nubrexd), it reports itself ready\n"
+           "once the devices are published.\n"
+           "\n"
+           "Options:\n"
+           "  --machine FILE         machine description (JSON); default: the installed default\n"
+           "                         machine, " +
+           (defaultMachine.empty() ? std::string("not found") : defaultMachine.string()) +
+           "\n"
+           "  --runtime-dir DIR      where devices are published (default: $OSTREL_RUNTIME_DIR,\n"
+           "                         $XDG_RUNTIME_DIR/ostrel or /tmp/ostrel-UID)\n"
+           "  --state FILE           persistent driver state (default: <system root>/nubrex-state.json)\n"
+           "  --request-log FILE     append every property request to FILE, one JSON object per line\n"
+           "  --idle-timeout-ms N    close a connection that stays silent for N milliseconds (default\n"
+           "                         5000; connections holding a mixer open are kept)\n"
+           "  --daemon               detach; returns once the devices are published and writes\n"
+           "                         nubrexd.pid in the runtime directory; warnings then go to\n"
+           "                         nubrexd.log there (kept to 1 MiB, the older part in nubrexd.log.1)\n"
+           "  --help, --version\n";
+}
 
 struct Options {
     fs::path machine;
@@ -82,14 +101,14 @@ std::optional<Options> parseArguments(int argc, char** argv, int& exitCode)
         std::string_view arg = argv[i];
         auto value = [&](fs::path& out) {
             if (i + 1 >= argc) {
-                std::cerr << "nubrexd: " << arg << " needs a value\n" << kUsage;
+                std::cerr << "nubrexd: " << arg << " needs a value\n" << usage();
                 return false;
             }
             out = argv[++i];
             return true;
         };
         if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
+            std::cout << usage();
             exitCode = 0;
             return std::nullopt;
         }
@@ -123,13 +142,21 @@ std::optional<Options> parseArguments(int argc, char** argv, int& exitCode)
                 return std::nullopt;
             }
         } else {
-            std::cerr << "nubrexd: unknown argument " << arg << '\n' << kUsage;
+            std::cerr << "nubrexd: unknown argument " << arg << '\n' << usage();
             return std::nullopt;
         }
     }
     if (options.machine.empty()) {
-        std::cerr << "nubrexd: --machine is required\n" << kUsage;
-        return std::nullopt;
+        options.machine = defaultMachineFile();
+        std::error_code ec;
+        if (options.machine.empty() || !fs::is_regular_file(options.machine, ec)) {
+            std::cerr << "nubrexd: no --machine given, and the installed default machine "
+                      << (options.machine.empty() ? std::string("cannot be located")
+                                                  : options.machine.string() + " is missing")
+                      << "; name a machine description with --machine FILE\n";
+            exitCode = 1;
+            return std::nullopt;
+        }
     }
     if (options.runtimeDir.empty())
         options.runtimeDir = platform::runtimeDir();
@@ -301,6 +328,9 @@ int main(int argc, char** argv)
     } else {
         std::cout << "nubrexd: serving " << options->machine.string() << " in "
                   << options->runtimeDir.string() << std::endl;
+        // Under the service manager (Type=notify), units after ours start now.
+        if (platform::notifyServiceReady() == platform::ServiceNotify::Failed)
+            report("cannot tell the service manager that the driver is ready");
     }
 
     int signal = 0;

@@ -4,6 +4,7 @@
 //   cplhost [--list] [--applet N] [--screenshot DIR | --close-when-shown | --close-when-painted]
 //           APPLET.cpl
 #include <QCommandLineParser>
+#include <QMessageBox>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include "applet_library.h"
 #include "host_application.h"
 #include "ostrel/version.h"
+#include "platform/driver_presence.h"
+#include "platform/system.h"
 #include "sheet_capture.h"
 
 namespace {
@@ -64,6 +67,63 @@ void stopAndExit(cplhost::AppletLibrary& library, const std::vector<AppletInfo>&
         library.send(cpl::CPL_STOP, static_cast<std::intptr_t>(i), applets[i].record.lData);
     library.send(cpl::CPL_EXIT);
 }
+
+// What the command line asks to be done with the modal window the host shows (the applet's
+// sheet, or the message saying why there is none): save it, close it when shown, or time its
+// first paint. Armed before the window opens; finish() tells how the run ends.
+class WindowHooks {
+public:
+    WindowHooks(cplhost::HostApplication& app, const QCommandLineParser& parser,
+                const QCommandLineOption& screenshot, const QCommandLineOption& closeWhenShown,
+                const QCommandLineOption& closeWhenPainted)
+        : screenshot_(parser.isSet(screenshot)),
+          waitForPaint_(parser.isSet(closeWhenPainted) && !screenshot_ && !parser.isSet(closeWhenShown))
+    {
+        if (screenshot_)
+            cplhost::captureModalWindowWhenShown(
+                parser.value(screenshot),
+                [this](const cplhost::CaptureResult& result) { captured_ = result; });
+        if (parser.isSet(closeWhenShown) && !screenshot_)
+            cplhost::closeModalWindowWhenShown([this](bool appeared) { shown_ = appeared; });
+        // Start-up timing stops when the user could first see the window; the clock is read
+        // before anything else happens, so closing and unloading are not counted.
+        if (waitForPaint_)
+            app.whenModalWindowPainted([this](QWidget* window) {
+                paintedAt_ = std::chrono::steady_clock::now();
+                if (window)
+                    window->close();
+            });
+    }
+
+    // The exit code once the window has closed; `failure` is what went wrong before it (empty
+    // when the window was the applet's sheet).
+    int finish(const QString& failure) const
+    {
+        if ((shown_ && !*shown_) || (waitForPaint_ && !paintedAt_))
+            return fail(QStringLiteral("the applet showed no window"));
+        if (paintedAt_) {
+            const auto ns =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(paintedAt_->time_since_epoch());
+            print(QStringLiteral("painted at %1 ns").arg(ns.count()));
+        }
+        if (screenshot_) {
+            if (!captured_)
+                return fail(QStringLiteral("the applet showed no window"));
+            for (const QString& saved : captured_->saved)
+                print(saved);
+            if (!captured_->error.isEmpty())
+                return fail(captured_->error);
+        }
+        return failure.isEmpty() ? 0 : 1;
+    }
+
+private:
+    bool screenshot_;
+    bool waitForPaint_;
+    std::optional<cplhost::CaptureResult> captured_;
+    std::optional<bool> shown_;
+    std::optional<std::chrono::steady_clock::time_point> paintedAt_;
+};
 
 } // namespace
 
@@ -118,8 +178,23 @@ int main(int argc, char** argv)
     if (!library)
         return fail(QStringLiteral("%1: %2").arg(path, QString::fromStdString(error)));
 
-    if (library->send(cpl::CPL_INIT) == 0)
-        return fail(QStringLiteral("%1: the applet refused to load").arg(path));
+    if (library->send(cpl::CPL_INIT) == 0) {
+        // The applet cannot say why; the usual reason is a driver that is not running, and a
+        // user who started the control panel from the desktop sees no standard error.
+        const QString why =
+            platform::driverPublished(platform::runtimeDir())
+                ? QStringLiteral("%1: the applet refused to load").arg(path)
+                : QString::fromUtf8(platform::kDriverNotRunningHint.data(),
+                                    static_cast<qsizetype>(platform::kDriverNotRunningHint.size()));
+        if (parser.isSet(list))
+            return fail(why);
+        library.reset();
+        WindowHooks hooks(app, parser, screenshot, closeWhenShown, closeWhenPainted);
+        print(QStringLiteral("cplhost: ") + why, stderr);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Control Panel"), why, QMessageBox::Ok);
+        box.exec();
+        return hooks.finish(why);
+    }
 
     const std::int32_t count = std::max(0, library->send(cpl::CPL_GETCOUNT));
     std::vector<AppletInfo> applets;
@@ -147,42 +222,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(applet.name);
     QApplication::setWindowIcon(library->icon(applet.record.idIcon));
 
-    std::optional<cplhost::CaptureResult> captured;
-    if (parser.isSet(screenshot))
-        cplhost::captureModalWindowWhenShown(
-            parser.value(screenshot), [&](const cplhost::CaptureResult& result) { captured = result; });
-
-    std::optional<bool> shown;
-    if (parser.isSet(closeWhenShown) && !parser.isSet(screenshot))
-        cplhost::closeModalWindowWhenShown([&](bool appeared) { shown = appeared; });
-
-    // Start-up timing stops when the user could first see the sheet; the clock is read before
-    // anything else happens, so closing and unloading are not counted.
-    const bool waitForPaint =
-        parser.isSet(closeWhenPainted) && !parser.isSet(screenshot) && !parser.isSet(closeWhenShown);
-    std::optional<std::chrono::steady_clock::time_point> paintedAt;
-    if (waitForPaint)
-        app.whenModalWindowPainted([&](QWidget* window) {
-            paintedAt = std::chrono::steady_clock::now();
-            if (window)
-                window->close();
-        });
-
+    WindowHooks hooks(app, parser, screenshot, closeWhenShown, closeWhenPainted);
     library->send(cpl::CPL_DBLCLK, chosen, applet.record.lData);
     stopAndExit(*library, applets);
     library.reset();
 
-    if ((shown && !*shown) || (waitForPaint && !paintedAt))
-        return fail(QStringLiteral("the applet showed no window"));
-    if (paintedAt) {
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(paintedAt->time_since_epoch());
-        print(QStringLiteral("painted at %1 ns").arg(ns.count()));
-    }
-    if (!parser.isSet(screenshot))
-        return 0;
-    if (!captured)
-        return fail(QStringLiteral("the applet showed no window"));
-    for (const QString& saved : captured->saved)
-        print(saved);
-    return captured->error.isEmpty() ? 0 : fail(captured->error);
+    return hooks.finish(QString());
 }

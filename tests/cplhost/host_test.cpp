@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QProcess>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "../../cplhost/src/sheet_capture.h"
@@ -119,7 +120,7 @@ TEST(CplHostTest, RefusalsAndBadArgumentsStopEarly)
     };
     const QString notALibrary = QString(OSTREL_SOURCE_DIR) + "/README.md";
     const Case cases[] = {
-        {{PROBE_APPLET}, {"CPLHOST_PROBE_REFUSE"}, 1, "the applet refused to load", {"1 0 0"}},
+        {{"--list", PROBE_APPLET}, {"CPLHOST_PROBE_REFUSE"}, 1, "driver is not running", {"1 0 0"}},
         {{"--applet", "2", PROBE_APPLET}, {}, 2, "there is no applet 2", join({kStart, kStop})},
         {{"--applet", "x", PROBE_APPLET}, {}, 2, "--applet takes a number", {}},
         {{notALibrary}, {}, 1, "README.md", {}},
@@ -145,6 +146,34 @@ TEST(CplHostTest, RefusalsAndBadArgumentsStopEarly)
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args.join(' ').toStdString();
         EXPECT_TRUE(run.err.contains(c.stderrText)) << run.err.toStdString();
         EXPECT_EQ(run.messages, c.messages) << c.args.join(' ').toStdString();
+    }
+}
+
+// A user who starts the control panel from the desktop sees no standard error: a refusal is
+// explained in a message box (saved here as the host's screenshot), naming the way to start the
+// driver when none runs.
+TEST(CplHostTest, ARefusalIsExplainedInAMessageBox)
+{
+    struct Case {
+        bool driverPublished;
+        QString says;
+    };
+    const Case cases[] = {
+        {false, "The Ostrel AC97 driver is not running. Start it with: systemctl --user start nubrexd"},
+        {true, QString(PROBE_APPLET) + ": the applet refused to load"},
+    };
+    const auto devices = testsupport::sandbox().runtime / "devices";
+    for (const Case& c : cases) {
+        std::filesystem::create_directories(devices);
+        if (c.driverPublished)
+            std::ofstream(devices / "0.json") << "{}";
+        const QString dir = QString::fromStdString((testsupport::sandbox().base / "refusal").string());
+        const HostRun run = runHost({"--screenshot", dir, PROBE_APPLET}, {"CPLHOST_PROBE_REFUSE"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "cplhost: " + c.says + "\n");
+        EXPECT_EQ(run.out, dir + "/01-Control Panel.png\n") << "the box was shown and saved";
+        EXPECT_FALSE(QImage(dir + "/01-Control Panel.png").isNull());
+        std::filesystem::remove_all(devices);
     }
 }
 

@@ -78,6 +78,32 @@ if command -v aplay >/dev/null; then
     fail "the installed plugin did not pass the sound through"
 fi
 
+# Services: the driver's user unit names the installed program and passes systemd's checks; the
+# tray companion's autostart entry passes the desktop-entry checks.
+unit=$usr/lib/systemd/user/nubrexd.service
+grep -qxF "ExecStart=/usr/bin/nubrexd" "$unit" || fail "$unit does not start /usr/bin/nubrexd: $(grep '^ExecStart=' "$unit")"
+if command -v systemd-analyze >/dev/null; then
+  # verify runs a user manager of its own (it needs a runtime folder) and checks that ExecStart's
+  # program exists on this machine, so each unit is checked as a copy naming the DESTDIR's program.
+  mkdir -m 0700 "$work/xdg-run" "$work/units"
+  for installed_unit in "$usr"/lib/systemd/user/*.service; do
+    checked=$work/units/$(basename "$installed_unit")
+    sed "s|^\(ExecStart=-\?\)/|\1$dest/|" "$installed_unit" >"$checked"
+    XDG_RUNTIME_DIR=$work/xdg-run timeout 60 systemd-analyze verify --user --man=no "$checked" >"$work/verify.log" 2>&1 &&
+      [ ! -s "$work/verify.log" ] ||
+      { cat "$work/verify.log" >&2; fail "systemd-analyze verify $(basename "$installed_unit")"; }
+  done
+fi
+autostart=$dest/etc/xdg/autostart/org.ostrel.Brantel.desktop
+[ -f "$autostart" ] || fail "not installed: /etc/xdg/autostart/org.ostrel.Brantel.desktop"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$autostart" || fail "desktop-file-validate $autostart"
+fi
+
+# Without --machine the installed driver serves the installed default machine.
+timeout 60 "$usr/bin/nubrexd" --daemon || fail "installed nubrexd without --machine did not start"
+stop_driver
+
 timeout 60 "$usr/bin/nubrexd" --machine "$usr/share/ostrel/machines/default.json" --daemon ||
   fail "installed nubrexd did not start"
 

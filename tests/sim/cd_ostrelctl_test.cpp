@@ -174,7 +174,8 @@ TEST_F(CdCommands, WithoutADriveOrADriver)
     running.server.stop();
     Result r = run({"status"});
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.output, "ostrelctl: driver not found\n");
+    EXPECT_EQ(r.output, "ostrelctl: driver not found\nThe Ostrel AC97 driver is not running. Start it with: "
+                        "systemctl --user start nubrexd\n");
 
     RunningServer withoutDrive("mixer-none");
     r = run({"eject"});

@@ -4,14 +4,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <limits>
 
+#include "platform/unique_fd.h"
+#include "scoped_env.h"
 #include "transport_support.h"
 
 namespace {
@@ -33,13 +38,13 @@ struct Spawned {
     int output = -1; // read end of the child's stdout and stderr
 };
 
-Spawned spawn(const std::vector<std::string>& args)
+Spawned spawn(const fs::path& programFile, const std::vector<std::string>& args)
 {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return {};
     std::vector<char*> argv;
-    std::string program = nubrexd().string();
+    std::string program = programFile.string();
     argv.push_back(program.data());
     std::vector<std::string> copies = args;
     for (auto& arg : copies)
@@ -54,6 +59,11 @@ Spawned spawn(const std::vector<std::string>& args)
     }
     ::close(pipeFds[1]);
     return {pid, pipeFds[0]};
+}
+
+Spawned spawn(const std::vector<std::string>& args)
+{
+    return spawn(nubrexd(), args);
 }
 
 // Everything the child and whatever it left behind wrote, until they all closed the pipe.
@@ -164,26 +174,63 @@ TEST(DaemonNubrexd, IsUsableWhenItReturnsRefusesASecondInstanceAndCleansUpOnSigt
     ASSERT_TRUE(waitForExit(pid));
 }
 
-TEST(DaemonNubrexd, InTheForegroundStopsCleanlyOnSigint)
-{
-    Spawned child = spawn({"--machine", defaultMachine().string(), "--runtime-dir",
-                           testsupport::sandbox().runtime.string(), "--state", stateFile().string()});
-    ASSERT_GT(child.pid, 0);
-    // The first line it prints says it is serving.
-    std::string line;
-    char c;
-    while (::read(child.output, &c, 1) == 1 && c != '\n')
-        line.push_back(c);
-    EXPECT_NE(line.find("serving"), std::string::npos) << line;
-    Client client;
-    EXPECT_EQ(client.read32(sim::kSetKaraoke, 0), 0);
+// A datagram socket standing in for the service manager's notification socket: a path in the
+// sandbox, or an abstract name (written with a leading '@' in NOTIFY_SOCKET).
+struct NotifySocket {
+    platform::UniqueFd fd;
+    std::string name;
 
-    ASSERT_EQ(::kill(child.pid, SIGINT), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    readAll(child.output);
-    EXPECT_FALSE(fs::exists(testsupport::sandbox().runtime / "devices" / "0.json"));
+    explicit NotifySocket(bool abstract) : fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = abstract ? "ostrel-notify-" + std::to_string(::getpid())
+                                          : (testsupport::sandbox().base / "notify.sock").string();
+        std::memcpy(address.sun_path + (abstract ? 1 : 0), path.data(), path.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+        EXPECT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), length), 0) << std::strerror(errno);
+        name = abstract ? "@" + path : path;
+    }
+
+    // The first datagram, or "" when none came within a bound for a broken daemon.
+    std::string receive()
+    {
+        pollfd ready{fd.get(), POLLIN, 0};
+        if (::poll(&ready, 1, 10000) != 1)
+            return {};
+        char buffer[256];
+        const ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    }
+};
+
+// As a service: without --machine it serves the installed default machine (in a build tree, the
+// source tree's), tells the service manager once the devices are published, and stops cleanly.
+TEST(DaemonNubrexd, InTheForegroundServesTheDefaultMachineTellsTheServiceManagerAndStopsOnSigint)
+{
+    for (bool abstract : {false, true}) {
+        NotifySocket notify(abstract);
+        testsupport::ScopedEnv notifySocket("NOTIFY_SOCKET", notify.name.c_str());
+        Spawned child = spawn(
+            {"--runtime-dir", testsupport::sandbox().runtime.string(), "--state", stateFile().string()});
+        ASSERT_GT(child.pid, 0);
+        EXPECT_EQ(notify.receive(), "READY=1") << notify.name;
+        // The first line it prints says what it serves.
+        std::string line;
+        char c;
+        while (::read(child.output, &c, 1) == 1 && c != '\n')
+            line.push_back(c);
+        EXPECT_NE(line.find("serving " + defaultMachine().string()), std::string::npos) << line;
+        Client client;
+        EXPECT_EQ(client.read32(sim::kSetKaraoke, 0), 0);
+
+        ASSERT_EQ(::kill(child.pid, SIGINT), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        readAll(child.output);
+        EXPECT_FALSE(fs::exists(testsupport::sandbox().runtime / "devices" / "0.json"));
+    }
 }
 
 // The resident memory of a running process, in KiB; 0 when it cannot be read.
@@ -370,7 +417,6 @@ TEST(DaemonNubrexd, RefusesABadMachineDescriptionAndBadArguments)
         EXPECT_EQ(result.output, c.output);
     }
 
-    EXPECT_EQ(run({"--runtime-dir", "x"}).exitCode, 2);
     for (const char* timeout : {"0", "soon", "-5", "99999999999999999999"})
         EXPECT_EQ(run({"--machine", defaultMachine().string(), "--idle-timeout-ms", timeout}).exitCode, 2)
             << timeout;
@@ -378,10 +424,29 @@ TEST(DaemonNubrexd, RefusesABadMachineDescriptionAndBadArguments)
     EXPECT_EQ(run({"--machine", defaultMachine().string(), "--bogus"}).exitCode, 2);
     auto help = run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.output.find("Usage: nubrexd --machine FILE"), std::string::npos);
+    EXPECT_NE(help.output.find("Usage: nubrexd [--machine FILE]"), std::string::npos);
+    EXPECT_NE(help.output.find("machine, " + defaultMachine().string()), std::string::npos) << help.output;
     auto version = run({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output.rfind("nubrexd ", 0), 0u);
+}
+
+// A driver copied away from its installation has no default machine: it says so and how to go on,
+// instead of starting without devices.
+TEST(DaemonNubrexd, WithoutAnInstalledDefaultMachineAsksForOne)
+{
+    const fs::path loose = testsupport::sandbox().base / "loose" / "nubrexd";
+    fs::create_directories(loose.parent_path());
+    fs::copy_file(nubrexd(), loose);
+    fs::permissions(loose, fs::perms::owner_all);
+    Spawned child = spawn(loose, {"--runtime-dir", testsupport::sandbox().runtime.string()});
+    ASSERT_TRUE(waitForExit(child.pid));
+    const std::string output = readAll(child.output);
+    int status = 0;
+    ::waitpid(child.pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_NE(output.find("name a machine description with --machine FILE"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(testsupport::sandbox().runtime / "devices"));
 }
 
 } // namespace

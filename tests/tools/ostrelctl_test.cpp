@@ -281,11 +281,14 @@ TEST(OstrelctlExitTest, WithoutADriverExitsTwo)
          std::vector<std::vector<std::string>>{{"status"}, {"voice", "on"}, {"env", "Cave"}}) {
         const Result r = run(args);
         EXPECT_EQ(r.exitCode, 2) << args[0];
-        EXPECT_EQ(r.err, "ostrelctl: driver not found\n");
+        EXPECT_EQ(r.err, "ostrelctl: driver not found\nThe Ostrel AC97 driver is not running. Start it with: "
+                         "systemctl --user start nubrexd\n");
         EXPECT_EQ(r.out, "");
     }
     auto driver = startDriver("listener-fails");
-    EXPECT_EQ(run({"status"}).exitCode, 2) << "a driver that does not answer is not found";
+    const Result noAnswer = run({"status"});
+    EXPECT_EQ(noAnswer.exitCode, 2) << "a driver that does not answer is not found";
+    EXPECT_EQ(noAnswer.err, "ostrelctl: driver not found\n") << "but it runs: no hint to start it";
 }
 
 TEST(OstrelctlExitTest, RefusedRequestsExitOne)

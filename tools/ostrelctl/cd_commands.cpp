@@ -79,7 +79,7 @@ int send(Session& s, const json& command)
     const auto line = platform::controlExchange(platform::runtimeDir(),
                                                 command.dump(-1, ' ', false, json::error_handler_t::replace));
     if (!line) {
-        s.err << "ostrelctl: driver not found\n";
+        s.err << driverNotFound();
         return kExitNoDriver;
     }
     const json reply = json::parse(*line, nullptr, false);

@@ -13,6 +13,8 @@
 #include "drvctl/property_sets.h"
 #include "mixer_commands.h"
 #include "parse.h"
+#include "platform/driver_presence.h"
+#include "platform/system.h"
 
 namespace ostrelctl {
 namespace {
@@ -254,6 +256,14 @@ std::string usageText()
             "  --help                show this help\n"
             "  --version             show the version\n";
     return text.str();
+}
+
+std::string driverNotFound()
+{
+    std::string text = "ostrelctl: driver not found\n";
+    if (!platform::driverPublished(platform::runtimeDir()))
+        text += std::string(platform::kDriverNotRunningHint) + "\n";
+    return text;
 }
 
 } // namespace ostrelctl

@@ -21,6 +21,10 @@ enum ExitCode : int {
     kExitNotSaved = 4, // done, but the driver could not save its settings for its next start
 };
 
+// What to print when no driver answered: that it was not found and, when it publishes no
+// devices at all, how to start it.
+std::string driverNotFound();
+
 struct Session {
     drvctl::DriverLink& link; // started: the driver was found and its path is cached
     std::ostream& out;

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
             std::cerr << "ostrelctl: the driver is busy with too many clients; try again later\n";
             return kExitBusy;
         }
-        std::cerr << "ostrelctl: driver not found\n";
+        std::cerr << driverNotFound();
         return kExitNoDriver;
     }
     int code = parsed.action->run(session);

@@ -2,26 +2,12 @@
 
 #include <alsa/asoundlib.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/card_sound.h"
-#include "platform/device_node.h"
+#include "platform/driver_presence.h"
 #include "platform/system.h"
 
 namespace platform {
 namespace {
-
-bool driverPublished()
-{
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(devicesFolder(runtimeDir()), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (deviceNodeIndex(it->path().filename().string()))
-            return true;
-    }
-    return false;
-}
 
 // Looked up in the configuration first, so that a machine without the snippet gets no ALSA
 // complaint about an unknown PCM.
@@ -42,7 +28,7 @@ bool alsaDefinesPcm(const char* name)
 
 std::optional<std::string> cardAlsaDevice()
 {
-    if (!driverPublished() || !alsaDefinesPcm(kCardAlsaDevice))
+    if (!driverPublished(runtimeDir()) || !alsaDefinesPcm(kCardAlsaDevice))
         return std::nullopt;
     return std::string(kCardAlsaDevice);
 }
