@@ -1,12 +1,8 @@
 #include "state_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
+#include "platform/outside_file.h"
 #include "platform/safe_file.h"
 
 namespace sim {
@@ -31,34 +27,17 @@ bool replaceFileAtomically(const std::filesystem::path& file, std::string_view c
 std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxSize,
                                          std::string& error)
 {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT)
-            error = "cannot read " + file.string() + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
+    // Opened without blocking and refused unless regular: a FIFO at the name would hold the
+    // driver's start for good, a device would never end.
     std::string content;
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = "cannot read " + file.string() + ": " + std::strerror(errno);
-            break;
-        }
-        if (n == 0)
-            break;
-        content.append(buffer, static_cast<std::size_t>(n));
-        if (content.size() > maxSize) {
-            error = file.string() + " is larger than " + std::to_string(maxSize) + " bytes";
-            break;
-        }
-    }
-    ::close(fd);
-    if (!error.empty())
-        return std::nullopt;
-    return content;
+    const std::error_code failure = platform::readRegularFile(file, maxSize, content);
+    if (!failure)
+        return content;
+    if (failure == std::errc::file_too_large)
+        error = file.string() + " is larger than " + std::to_string(maxSize) + " bytes";
+    else if (failure != std::errc::no_such_file_or_directory)
+        error = "cannot read " + file.string() + ": " + platform::outsideFileError(failure, maxSize);
+    return std::nullopt;
 }
 
 } // namespace sim

@@ -94,6 +94,20 @@ TEST(StateSafety, ARefusedStateFileIsSetAsideBeforeTheNextSave)
     }
 }
 
+// Something that is no file at the state file's name (a FIFO would hold an ordinary open for
+// good) is reported and left where it is, and the driver starts on the machine's defaults.
+TEST(StateSafety, AStateFileThatIsNoFileDoesNotHoldTheStart)
+{
+    fs::create_directories(stateFile().parent_path());
+    ASSERT_EQ(::mkfifo(stateFile().c_str(), 0600), 0);
+    RunningServer running;
+    ASSERT_EQ(running.warnings.size(), 1u);
+    EXPECT_NE(running.warnings[0].find("not a regular file"), std::string::npos) << running.warnings[0];
+    EXPECT_NE(running.warnings[0].find("left in place"), std::string::npos) << running.warnings[0];
+    Client client;
+    EXPECT_EQ(client.read32(sim::kSetKaraoke, kPitchShift), 0) << "the machine's default";
+}
+
 TEST(StateSafety, AGoodStateFileIsNeitherSetAsideNorReported)
 {
     savedState();
