@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/ascii.h"
+
 namespace drvctl {
 namespace {
 
@@ -10,13 +12,6 @@ constexpr std::string_view kDriverMixerWord = "OSTREL";
 constexpr std::string_view kSpdifLine = "SPDIF";
 // The S/PDIF input is only looked for on a recording destination with more than 8 sources.
 constexpr std::uint32_t kSpdifMinimumSources = 9;
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // The product name up to its first space character, or the whole name without one.
 std::string_view firstWord(std::string_view name)
@@ -44,7 +39,8 @@ bool DriverMixer::OpenDriverMixer(platform::MixerNotificationSink* notify)
         auto id = mixers_.deviceId(i);
         mixerId_ = id.value;
         auto caps = mixers_.capabilities(mixerId_);
-        matched = caps && equalIgnoringCase(firstWord(caps.value.productName), kDriverMixerWord);
+        matched =
+            caps && platform::equalIgnoringAsciiCase(firstWord(caps.value.productName), kDriverMixerWord);
     }
     if (!matched)
         return false;
@@ -82,7 +78,7 @@ bool DriverMixer::findSwitch(std::uint32_t destinationType, std::string_view sho
     std::optional<std::uint32_t> lineId;
     for (std::uint32_t s = 0; s < destination.value.connections && !lineId; ++s) {
         auto source = handle_->lineBySource(destination.value.destination, s);
-        if (source && equalIgnoringCase(source.value.shortName, shortName))
+        if (source && platform::equalIgnoringAsciiCase(source.value.shortName, shortName))
             lineId = source.value.lineId;
     }
     if (!lineId)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
+
 namespace drvctl {
 namespace {
 
@@ -11,16 +13,6 @@ constexpr std::array<std::string_view, kPresetCount> kNames{
     "Alley",        "Forest",      "City",    "Mountains", "Quarry",           "Plain",      "Parking Lot",
     "Sewer Pipe",   "Under Water", "Drugged", "Dizzy",     "Psychotic",
 };
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
 
 } // namespace
 
@@ -39,7 +31,7 @@ std::optional<std::string_view> presetName(std::uint32_t index)
 std::optional<std::uint32_t> presetIndex(std::string_view name)
 {
     for (std::uint32_t i = 0; i < kPresetCount; ++i) {
-        if (equalIgnoringCase(kNames[i], name))
+        if (platform::equalIgnoringAsciiCase(kNames[i], name))
             return i;
     }
     return std::nullopt;

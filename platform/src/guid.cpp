@@ -3,26 +3,17 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/ascii.h"
+
 namespace platform {
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Reads `digits` hex digits from `text` at `pos`; false on any non-hex character.
 bool readHex(std::string_view text, std::size_t& pos, int digits, std::uint64_t& out)
 {
     out = 0;
     for (int i = 0; i < digits; ++i, ++pos) {
-        int d = hexDigit(text[pos]);
+        int d = hexDigitValue(text[pos]);
         if (d < 0)
             return false;
         out = out << 4 | static_cast<unsigned>(d);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "platform/ascii.h"
+
 namespace platform::profile {
 namespace {
 
@@ -23,19 +25,9 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
-char lowered(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 bool sameName(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowered(a[i]) != lowered(b[i]))
-            return false;
-    return true;
+    return equalIgnoringAsciiCase(a, b);
 }
 
 // One line of the text: [begin, end) is its content without the line ending, and `next` is where

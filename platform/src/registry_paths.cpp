@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ascii.h"
 #include "platform/registry.h"
 
 namespace platform {
@@ -45,21 +46,15 @@ constexpr std::array hivePrefixes{
     HivePrefix{"HKEY_CURRENT_USER", Hive::CurrentUser},
 };
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 } // namespace
 
 bool Registry::parseKeyName(std::string_view text, Hive& hive, std::string& path)
 {
     const auto separator = text.find('\\');
     const auto root = text.substr(0, separator);
-    const auto prefix = std::find_if(hivePrefixes.begin(), hivePrefixes.end(),
-                                     [&](const HivePrefix& p) { return equalsIgnoringCase(p.text, root); });
+    const auto prefix = std::find_if(hivePrefixes.begin(), hivePrefixes.end(), [&](const HivePrefix& p) {
+        return equalIgnoringAsciiCase(p.text, root);
+    });
     if (prefix == hivePrefixes.end())
         return false;
     // A bare hive name names the hive itself; otherwise the rest must be a well-formed key path.

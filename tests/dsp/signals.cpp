@@ -6,17 +6,10 @@
 #include <random>
 #include <string_view>
 
+#include "eax_listener.h"
+
 namespace dsptest {
 namespace {
-
-struct PresetRow {
-    std::string_view name;
-    double values[14];
-};
-constexpr PresetRow kPresets[] = {
-#include "eax2_presets.inc"
-};
-static_assert(std::size(kPresets) == kPresetCount);
 
 constexpr int kEqFrequencies[10] = {31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
 
@@ -140,30 +133,18 @@ dsp::CardState plainState()
     return s;
 }
 
+// The driver's own preset table, in the record layout the driver publishes.
 drvctl::EaxListenerProperties preset(int index)
 {
-    const double* v = kPresets[index].values;
-    drvctl::EaxListenerProperties r;
-    r.room = static_cast<std::int32_t>(v[0]);
-    r.roomHF = static_cast<std::int32_t>(v[1]);
-    r.roomRolloffFactor = static_cast<float>(v[2]);
-    r.decayTime = static_cast<float>(v[3]);
-    r.decayHFRatio = static_cast<float>(v[4]);
-    r.reflections = static_cast<std::int32_t>(v[5]);
-    r.reflectionsDelay = static_cast<float>(v[6]);
-    r.reverb = static_cast<std::int32_t>(v[7]);
-    r.reverbDelay = static_cast<float>(v[8]);
-    r.environment = static_cast<std::uint32_t>(v[9]);
-    r.environmentSize = static_cast<float>(v[10]);
-    r.environmentDiffusion = static_cast<float>(v[11]);
-    r.airAbsorptionHF = static_cast<float>(v[12]);
-    r.flags = static_cast<std::uint32_t>(v[13]);
-    return r;
+    const auto record = sim::presetRecord(static_cast<std::uint32_t>(index)).value_or(sim::ListenerRecord{});
+    const auto bytes = sim::encodeListener(record);
+    return drvctl::EaxListenerProperties::decode(bytes);
 }
 
 const char* presetName(int index)
 {
-    return kPresets[index].name.data();
+    // The table's names are literals, so the view ends in a terminating zero.
+    return sim::presetName(static_cast<std::uint32_t>(index)).data();
 }
 
 } // namespace dsptest

@@ -1,18 +1,9 @@
 #include "hex_codec.h"
 
+#include "platform/ascii.h"
+
 namespace ostrelreg {
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool isSeparator(char c)
 {
@@ -33,8 +24,8 @@ std::optional<std::vector<std::uint8_t>> parseHex(std::string_view text)
         // A byte is two digits inside one group: "0a f" and "0 a" are refused, not guessed at.
         if (i + 1 >= text.size())
             return std::nullopt;
-        const int high = hexDigit(text[i]);
-        const int low = hexDigit(text[i + 1]);
+        const int high = platform::hexDigitValue(text[i]);
+        const int low = platform::hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
@@ -68,7 +59,7 @@ std::optional<std::uint32_t> parseDword(std::string_view text)
         return std::nullopt;
     std::uint64_t value = 0;
     for (const char c : text) {
-        const int digit = hexDigit(c);
+        const int digit = platform::hexDigitValue(c);
         if (digit < 0 || static_cast<unsigned>(digit) >= base)
             return std::nullopt;
         value = value * base + static_cast<unsigned>(digit);

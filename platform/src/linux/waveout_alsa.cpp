@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "alsa_sample_format.h"
 #include "platform/debug.h"
 #include "platform/waveout.h"
 
@@ -89,28 +90,12 @@ WaveOutError fromOpenError(int error)
     }
 }
 
-std::optional<snd_pcm_format_t> sampleFormat(unsigned bits)
-{
-    switch (bits) {
-    case 8:
-        return SND_PCM_FORMAT_U8;
-    case 16:
-        return SND_PCM_FORMAT_S16_LE;
-    case 24:
-        return SND_PCM_FORMAT_S24_3LE;
-    case 32:
-        return SND_PCM_FORMAT_S32_LE;
-    default:
-        return std::nullopt;
-    }
-}
-
 bool playable(const WaveFormatExtensible& f)
 {
     const bool pcm =
         f.formatTag == kWaveFormatPcm || (f.formatTag == kWaveFormatExtensible && f.subFormat == kSubtypePcm);
     return pcm && f.channels >= 1 && f.channels <= 32 && f.samplesPerSec > 0 &&
-           sampleFormat(f.bitsPerSample) && f.blockAlign == f.channels * f.bitsPerSample / 8;
+           alsaSampleFormat(f.bitsPerSample) && f.blockAlign == f.channels * f.bitsPerSample / 8;
 }
 
 // Speaker positions of the mask bits, in bit order.
@@ -613,8 +598,9 @@ public:
         int error = snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
         if (error < 0)
             return {fromOpenError(error), nullptr};
-        error = snd_pcm_set_params(pcm, *sampleFormat(format.bitsPerSample), SND_PCM_ACCESS_RW_INTERLEAVED,
-                                   format.channels, format.samplesPerSec, 1, kLatencyMicroseconds);
+        error =
+            snd_pcm_set_params(pcm, *alsaSampleFormat(format.bitsPerSample), SND_PCM_ACCESS_RW_INTERLEAVED,
+                               format.channels, format.samplesPerSec, 1, kLatencyMicroseconds);
         snd_pcm_uframes_t ring = 0;
         DeviceShape shape;
         if (error == 0)

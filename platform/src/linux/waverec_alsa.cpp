@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../waverec_device.h"
+#include "alsa_sample_format.h"
 #include "platform/waveout.h"
 
 namespace platform {
@@ -29,22 +30,6 @@ constexpr unsigned kCaptureLatencyMicroseconds = 100000;
 constexpr int kCaptureWaitMs = 100;
 constexpr unsigned kPlaybackBuffers = 16;
 constexpr unsigned kPlaybackBufferMs = 50;
-
-std::optional<snd_pcm_format_t> sampleFormat(unsigned bits)
-{
-    switch (bits) {
-    case 8:
-        return SND_PCM_FORMAT_U8;
-    case 16:
-        return SND_PCM_FORMAT_S16_LE;
-    case 24:
-        return SND_PCM_FORMAT_S24_3LE;
-    case 32:
-        return SND_PCM_FORMAT_S32_LE;
-    default:
-        return std::nullopt;
-    }
-}
 
 WaveFormatExtensible playbackFormat(const WaveRecFormat& f)
 {
@@ -84,7 +69,7 @@ protected:
             return WaveRecError::NoDevice;
         snd_pcm_uframes_t ring = 0;
         snd_pcm_uframes_t period = 0;
-        if (snd_pcm_set_params(pcm, *sampleFormat(format.bitsPerSample), SND_PCM_ACCESS_RW_INTERLEAVED,
+        if (snd_pcm_set_params(pcm, *alsaSampleFormat(format.bitsPerSample), SND_PCM_ACCESS_RW_INTERLEAVED,
                                format.channels, format.samplesPerSec, 1, kCaptureLatencyMicroseconds) < 0 ||
             snd_pcm_get_params(pcm, &ring, &period) < 0) {
             snd_pcm_close(pcm);
