@@ -7,6 +7,7 @@
 #include "platform/debug.h"
 #include "res/resources.h"
 #include "tonvane_prop_sheet.h"
+#include "ui/card_icon.h"
 #include "ui/string_table.h"
 
 namespace zelmora {
@@ -123,7 +124,7 @@ std::int32_t Applet::loadResource(cpl::ResourceRequest& request)
         return text.isEmpty() ? 0 : copyResource(request, text.toUtf8());
     }
     case cpl::ResourceKind::Icon:
-        return request.id == res::IDI_APPLET ? copyResource(request, res::appletIconPng()) : 0;
+        return request.id == res::IDI_APPLET ? copyResource(request, ui::cardIconPng()) : 0;
     }
     return 0;
 }

@@ -1,9 +1,3 @@
-# The applet's icon on its own, so that the tray companion shows the same picture.
-add_library(zelmora-icon STATIC ${CMAKE_CURRENT_LIST_DIR}/res/icon.cpp)
-target_include_directories(zelmora-icon PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-set_target_properties(zelmora-icon PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_link_libraries(zelmora-icon PUBLIC ui Qt6::Gui)
-
 # zelmora.cpl: the applet as a library (linked by the tests) and the loadable module whose only
 # export is CPlApplet.
 add_library(zelmora-core STATIC
@@ -25,7 +19,7 @@ add_library(zelmora-core STATIC
 )
 target_include_directories(zelmora-core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 set_target_properties(zelmora-core PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_link_libraries(zelmora-core PUBLIC zelmora-icon drvctl-applet ui cpl-protocol platform applet_wave Qt6::Widgets)
+target_link_libraries(zelmora-core PUBLIC card-icon drvctl-applet ui cpl-protocol platform applet_wave Qt6::Widgets)
 
 add_library(zelmora MODULE ${CMAKE_CURRENT_LIST_DIR}/entry.cpp)
 set_target_properties(zelmora PROPERTIES PREFIX "" OUTPUT_NAME "zelmora" SUFFIX ".cpl"

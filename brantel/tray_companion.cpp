@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <cstdio>
 
-#include "res/resources.h"
+#include "ui/card_icon.h"
 
 namespace brantel {
 namespace {
@@ -16,7 +16,7 @@ QIcon companionIcon()
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64}) {
         QPixmap pixmap;
-        if (pixmap.loadFromData(zelmora::res::appletIconPng(size), "PNG"))
+        if (pixmap.loadFromData(ui::cardIconPng(size), "PNG"))
             icon.addPixmap(pixmap);
     }
     return icon;

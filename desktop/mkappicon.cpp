@@ -11,7 +11,7 @@
 #include <QGuiApplication>
 
 #include "platform/safe_file.h"
-#include "res/resources.h"
+#include "ui/card_icon.h"
 
 int main(int argc, char** argv)
 {
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     }
     // QPainter on a QImage needs the GUI application for its fonts and raster engine.
     QGuiApplication app(argc, argv);
-    const QByteArray png = zelmora::res::appletIconPng(size);
+    const QByteArray png = ui::cardIconPng(size);
     const std::string path = argv[2];
     if (png.isEmpty()) {
         std::fprintf(stderr, "mkappicon: cannot encode %s\n", path.c_str());

@@ -42,7 +42,4 @@ extern const ui::DialogTemplate kGeneralTemplate;
 // The whole string table.
 std::span<const ui::StringEntry> stringTable();
 
-// The applet's icon drawn at `size` pixels square, as PNG bytes.
-QByteArray appletIconPng(int size = 32);
-
 } // namespace zelmora::res

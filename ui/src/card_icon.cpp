@@ -1,15 +1,15 @@
-// Icon 129: a loudspeaker with three sound waves on a rounded blue tile, drawn on request so it
-// is sharp at any size.
+#include "ui/card_icon.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "resources.h"
+#include <algorithm>
 
-namespace zelmora::res {
+namespace ui {
 
-QByteArray appletIconPng(int size)
+QByteArray cardIconPng(int size)
 {
     size = std::clamp(size, 16, 512);
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -52,4 +52,4 @@ QByteArray appletIconPng(int size)
     return png;
 }
 
-} // namespace zelmora::res
+} // namespace ui
