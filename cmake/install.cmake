@@ -9,12 +9,14 @@
 #   alsa-lib's plugin folder    the ALSA plugin libasound_module_pcm_nubrex.so (below)
 #   <datadir>/alsa/alsa.conf.d  50-ostrel.conf, the ALSA device "ostrel", linked from alsa-lib's
 #                               configuration folder
+#   lib/systemd/user            ostrel-sink.service, the user unit of the PipeWire sink
+#                               (pwsink/CMakeLists.txt)
 # The programs find these folders from their own location (platform/install_layout.h), so the
 # folder names here and there must agree. Files drawn or synthesised at build time are installed
 # where they are made (rack/lang/lang.cmake, rack/res/art/skin.cmake, applet/wave.cmake). Included
 # last, so that every target is known.
 
-install(TARGETS nubrexd ostrelctl ostrel-reg cplhost tumbel fendic korrin
+install(TARGETS nubrexd ostrelctl ostrel-reg cplhost tumbel fendic korrin ostrel-sink
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The tray companion joins when its folder is part of the build.
 if(TARGET brantel)
