@@ -9,12 +9,15 @@
 #   alsa-lib's plugin folder    the ALSA plugin libasound_module_pcm_nubrex.so (below)
 #   <datadir>/alsa/alsa.conf.d  50-ostrel.conf, the ALSA device "ostrel", linked from alsa-lib's
 #                               configuration folder
+#   lib/systemd/user            the user units: nubrexd.service (below) and ostrel-sink.service,
+#                               the PipeWire sink (pwsink/CMakeLists.txt); never multiarch
+#   /etc/xdg/autostart          the tray companion's autostart entry (below)
 # The programs find these folders from their own location (platform/install_layout.h), so the
 # folder names here and there must agree. Files drawn or synthesised at build time are installed
 # where they are made (rack/lang/lang.cmake, rack/res/art/skin.cmake, applet/wave.cmake). Included
 # last, so that every target is known.
 
-install(TARGETS nubrexd ostrelctl ostrel-reg cplhost tumbel fendic korrin
+install(TARGETS nubrexd ostrelctl ostrel-reg cplhost tumbel fendic korrin ostrel-sink
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The tray companion joins when its folder is part of the build.
 if(TARGET brantel)
@@ -64,14 +67,13 @@ install(CODE "
 # at install time like the control panel's launcher; the tray companion starts with the desktop
 # session from the XDG autostart folder (/etc/xdg/autostart for the prefix /usr, else
 # <prefix>/etc/xdg/autostart).
-set(OSTREL_INSTALL_USER_UNITDIR lib/systemd/user CACHE STRING "systemd user units, relative to the prefix")
 set(nubrexd_unit_in ${PROJECT_SOURCE_DIR}/desktop/services/nubrexd.service.in)
 set(installed_nubrexd_unit ${PROJECT_BINARY_DIR}/desktop/install/nubrexd.service)
 install(CODE "
   set(OSTREL_NUBREXD_PATH \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/nubrexd\")
   configure_file(\"${nubrexd_unit_in}\" \"${installed_nubrexd_unit}\" @ONLY)
   file(INSTALL \"${installed_nubrexd_unit}\"
-    DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${OSTREL_INSTALL_USER_UNITDIR}\")")
+    DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")")
 if(TARGET brantel)
   install(CODE "
     if(\"\${CMAKE_INSTALL_PREFIX}\" STREQUAL \"/usr\")

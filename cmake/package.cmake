@@ -11,9 +11,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "speakers and S/PDIF input (zelmora.cpl, opened by cplhost), a skinned rack"
   "media player (tumbel), a tool that identifies the machine's audio controller"
   "(fendic), a tool that removes the driver's installation files (korrin), the"
-  "command-line tools ostrelctl and ostrel-reg, and nubrexd, a simulated driver"
-  "that publishes the card's devices so that every program works without the"
-  "card.")
+  "command-line tools ostrelctl and ostrel-reg, the card's effects as an ALSA"
+  "device and as a PipeWire output (ostrel-sink), and nubrexd, a simulated"
+  "driver that publishes the card's devices so that every program works"
+  "without the card.")
 set(CPACK_PACKAGE_CONTACT "Ostrel Labs packaging <packaging@ostrel.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${OSTREL_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)

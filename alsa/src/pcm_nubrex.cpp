@@ -21,7 +21,7 @@
 #include <new>
 #include <vector>
 
-#include "effects_stage.h"
+#include "dsp/effects_stage.h"
 #include "platform/system.h"
 #include "sample_io.h"
 
@@ -33,7 +33,7 @@ constexpr snd_pcm_uframes_t kChunkFrames = 1024;
 
 struct Nubrex {
     snd_pcm_extplug_t ext{};
-    nubrex::EffectsStage stage;
+    dsp::EffectsStage stage;
     std::vector<float> frames; // kChunkFrames interleaved frames, sized in hw_params
 
     explicit Nubrex(const std::filesystem::path& runtimeDir) : stage(runtimeDir) {}

@@ -12,9 +12,9 @@
 #include "alsa_card_device.h"
 #include "child_process.h"
 #include "dsp/card_state_block.h"
-#include "effects_stage.h"
+#include "dsp/effects_stage.h"
+#include "dsp/state_follower.h"
 #include "spawned_daemon.h"
-#include "state_follower.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ dsp::CardState stateWithKey(int key)
 
 // Polls until `done` holds for the status and state read, within a generous deadline: what the
 // watcher notices takes up to one of its rounds.
-template <typename Done> bool pollUntil(nubrex::StateFollower& follower, Done done)
+template <typename Done> bool pollUntil(dsp::StateFollower& follower, Done done)
 {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     dsp::CardState state;
@@ -50,7 +50,7 @@ TEST(StateFollower, SeesEveryPublicationAndTheDriverGoingAndComingBack)
     auto writer = dsp::CardStateWriter::create(file, stateWithKey(1), error);
     ASSERT_TRUE(writer) << error.message();
 
-    nubrex::StateFollower follower(file);
+    dsp::StateFollower follower(file);
     dsp::CardState state;
     ASSERT_EQ(follower.poll(state), dsp::ReadStatus::Ok)
         << "a running driver is followed from the first poll";
@@ -105,7 +105,7 @@ public:
     }
 
 private:
-    nubrex::EffectsStage stage_;
+    dsp::EffectsStage stage_;
     std::size_t frame_ = 0;
 };
 

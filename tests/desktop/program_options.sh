@@ -11,7 +11,7 @@ shift 2
 # Exit status for an unknown argument, for the programs that refuse one; fendic and korrin take
 # whatever they are given and are not asked.
 declare -A unknown_exit=(
-  [nubrexd]=2 [tumbel]=2 [brantel]=2 [brantel-stub]=2 [ostrelctl]=1 [ostrel-reg]=1
+  [nubrexd]=2 [tumbel]=2 [brantel]=2 [brantel-stub]=2 [ostrelctl]=1 [ostrel-reg]=1 [ostrel-sink]=2
 )
 
 failures=0

@@ -37,7 +37,7 @@ DESTDIR=$dest "$cmake" --install "$build" --prefix /usr >"$work/install.log" || 
 applet=$(find "$usr/lib" -name zelmora.cpl)
 [ "$(wc -l <<<"$applet")" = 1 ] && [ -n "$applet" ] || fail "expected one installed zelmora.cpl, found: $applet"
 packs=$(dirname "$applet")
-for file in bin/nubrexd bin/ostrelctl bin/ostrel-reg bin/cplhost bin/tumbel bin/fendic bin/korrin \
+for file in bin/nubrexd bin/ostrelctl bin/ostrel-reg bin/cplhost bin/tumbel bin/fendic bin/korrin bin/ostrel-sink \
             share/ostrel/machines/default.json share/ostrel/discs/twelve-tracks.json \
             share/ostrel/skins/Midnight.bmp share/ostrel/skins/Champagne.bmp share/ostrel/sounds/zelmora.wav; do
   [ -f "$usr/$file" ] || fail "not installed: /usr/$file"
@@ -57,6 +57,12 @@ for file in share/applications/org.ostrel.Tumbel.desktop share/metainfo/org.ostr
             share/man/man1/tumbel.1 share/man/man1/nubrexd.1; do
   [ -f "$usr/$file" ] || fail "not installed: /usr/$file"
 done
+
+# The PipeWire sink's user unit, where systemd looks for a package's units, starting the program
+# where this install put it.
+unit=$usr/lib/systemd/user/ostrel-sink.service
+[ -f "$unit" ] || fail "not installed: /usr/lib/systemd/user/ostrel-sink.service"
+grep -qx "ExecStart=/usr/bin/ostrel-sink" "$unit" || fail "$unit does not start /usr/bin/ostrel-sink: $(grep '^ExecStart=' "$unit")"
 
 # The card's ALSA device: the plugin in alsa-lib's plugin folder, the snippet naming it where it
 # is installed, linked from the folder alsa-lib reads; and the installed plugin plays.

@@ -22,7 +22,7 @@
 
 #include "dsp/card_state_block.h"
 
-namespace nubrex {
+namespace dsp {
 
 class StateFollower {
 public:
@@ -37,7 +37,7 @@ public:
 
     // Audio thread: the driver's state now (Ok), no driver (NoDriver), or a write in progress on
     // every attempt (Busy: `out` untouched, keep what you had).
-    dsp::ReadStatus poll(dsp::CardState& out);
+    ReadStatus poll(CardState& out);
 
     // The number of readers the watcher has handed over so far: lets tests wait for a driver's
     // coming or going to have been noticed instead of waiting for time.
@@ -49,10 +49,10 @@ private:
     void look();
 
     const std::filesystem::path file_;
-    dsp::CardStateReader probe_;             // the watcher's own, to look without touching the audio thread's
-    dsp::CardStateReader* active_ = nullptr; // the audio thread's
-    std::atomic<dsp::CardStateReader*> fresh_{nullptr};   // watcher -> audio thread
-    std::atomic<dsp::CardStateReader*> retired_{nullptr}; // audio thread -> watcher
+    CardStateReader probe_;             // the watcher's own, to look without touching the audio thread's
+    CardStateReader* active_ = nullptr; // the audio thread's
+    std::atomic<CardStateReader*> fresh_{nullptr};   // watcher -> audio thread
+    std::atomic<CardStateReader*> retired_{nullptr}; // audio thread -> watcher
     std::atomic<std::uint64_t> handovers_{0};
     std::uint64_t handedOwner_ = 0; // generation of the block last handed over; 0 for none
 
@@ -62,4 +62,4 @@ private:
     std::thread watcher_;
 };
 
-} // namespace nubrex
+} // namespace dsp

@@ -1,6 +1,6 @@
-#include "state_follower.h"
+#include "dsp/state_follower.h"
 
-namespace nubrex {
+namespace dsp {
 
 StateFollower::StateFollower(std::filesystem::path blockFile) : file_(std::move(blockFile)), probe_(file_)
 {
@@ -21,7 +21,7 @@ StateFollower::~StateFollower()
     delete active_;
 }
 
-dsp::ReadStatus StateFollower::poll(dsp::CardState& out)
+ReadStatus StateFollower::poll(CardState& out)
 {
     // Only swap when the watcher has taken the previous one back, so the slot is never overwritten.
     if (!retired_.load(std::memory_order_acquire)) {
@@ -30,7 +30,7 @@ dsp::ReadStatus StateFollower::poll(dsp::CardState& out)
             active_ = fresh;
         }
     }
-    return active_ ? active_->read(out) : dsp::ReadStatus::NoDriver;
+    return active_ ? active_->read(out) : ReadStatus::NoDriver;
 }
 
 void StateFollower::watch()
@@ -48,13 +48,13 @@ void StateFollower::look()
     delete retired_.exchange(nullptr, std::memory_order_acq_rel);
 
     probe_.refresh();
-    dsp::CardState ignored;
-    const std::uint64_t owner = probe_.read(ignored) == dsp::ReadStatus::NoDriver ? 0 : probe_.generation();
+    CardState ignored;
+    const std::uint64_t owner = probe_.read(ignored) == ReadStatus::NoDriver ? 0 : probe_.generation();
     if (owner == handedOwner_)
         return;
     // A reader not yet taken is replaced; one the audio thread took is retired by it.
     delete fresh_.exchange(nullptr, std::memory_order_acq_rel);
-    auto* reader = new dsp::CardStateReader(file_);
+    auto* reader = new CardStateReader(file_);
     if (owner != 0)
         reader->refresh(); // a reader left unmapped reads NoDriver: the driver is gone
     fresh_.store(reader, std::memory_order_release);
@@ -62,4 +62,4 @@ void StateFollower::look()
     handovers_.fetch_add(1, std::memory_order_acq_rel);
 }
 
-} // namespace nubrex
+} // namespace dsp
