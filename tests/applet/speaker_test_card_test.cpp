@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "alsa_card_device.h"
+#include "default_machine.h"
 #include "drvctl/driver_link.h"
 #include "drvctl/driver_mixer.h"
 #include "drvctl/equalizer.h"
@@ -22,7 +23,6 @@
 #include "riff_builder.h"
 #include "scoped_env.h"
 #include "sim/driver_server.h"
-#include "default_machine.h"
 #include "sim/machine.h"
 #include "speaker_test_page.h"
 #include "ui/property_sheet.h"
@@ -61,16 +61,18 @@ std::array<std::uint8_t, 4> word(std::int32_t value)
     return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
 }
 
-// The level of every channel together over the silence, from 50 ms after the burst (the fade
-// of the burst itself has long ended there), relative to full scale.
-double silenceLevelDb(const std::vector<std::int16_t>& recorded)
+// The level over the silence, from 50 ms after the burst (the fade of the burst itself has long
+// ended there), relative to full scale: of every channel together, or of the front pair only.
+enum class Heard { EveryChannel, FrontPair };
+double silenceLevelDb(const std::vector<std::int16_t>& recorded, Heard where = Heard::EveryChannel)
 {
     const std::size_t first = (kBurstFrames + kRate / 20) * kChannels;
     if (recorded.size() <= first)
         return 0;
-    std::vector<float> tail(recorded.begin() + std::ptrdiff_t(first), recorded.end());
-    for (float& v : tail)
-        v /= 32768.0f;
+    std::vector<float> tail;
+    for (std::size_t i = first; i < recorded.size(); ++i)
+        if (where == Heard::EveryChannel || i % kChannels < 2)
+            tail.push_back(float(recorded[i]) / 32768.0f);
     return cardtest::levelDb(tail, 1, 0, 0, tail.size());
 }
 
@@ -120,7 +122,8 @@ TEST(SpeakerTestThroughTheCard, NoReverbTailWhileTheTestPlaysReverbAgainAfterwar
         << "the page played through the card's device";
     EXPECT_LT(silenceLevelDb(duringTheTest), -90.0) << "a dry test sound leaves the silence silent";
 
-    // The same sound in the same speaker after the test: the hall rings on.
+    // The same sound in the same speaker after the test: the hall rings on, around the speaker that
+    // plays it (a source of many channels keeps each on its own speaker pair).
     std::vector<std::int16_t> frames(sound.size() * kChannels, 0);
     for (std::size_t i = 0; i < sound.size(); ++i)
         frames[i * kChannels] = sound[i];
@@ -129,7 +132,7 @@ TEST(SpeakerTestThroughTheCard, NoReverbTailWhileTheTestPlaysReverbAgainAfterwar
         ASSERT_EQ(writer.error(), 0) << snd_strerror(writer.error());
         ASSERT_TRUE(writer.write(frames));
     }
-    EXPECT_GT(silenceLevelDb(card.recorded<std::int16_t>()), -60.0)
+    EXPECT_GT(silenceLevelDb(card.recorded<std::int16_t>(), Heard::FrontPair), -60.0)
         << "with the environment on, the burst rings";
 }
 

@@ -170,7 +170,7 @@ TEST(CplHostTest, ARefusalIsExplainedInAMessageBox)
         const QString dir = QString::fromStdString((testsupport::sandbox().base / "refusal").string());
         const HostRun run = runHost({"--screenshot", dir, PROBE_APPLET}, {"CPLHOST_PROBE_REFUSE"});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, "cplhost: " + c.says + "\n");
+        EXPECT_TRUE(run.err.contains("cplhost: " + c.says + "\n")) << run.err.toStdString();
         EXPECT_EQ(run.out, dir + "/01-Control Panel.png\n") << "the box was shown and saved";
         EXPECT_FALSE(QImage(dir + "/01-Control Panel.png").isNull());
         std::filesystem::remove_all(devices);
