@@ -187,13 +187,14 @@ TEST(Engine, ASourceOfManyChannelsKeepsEachOnItsOwnSpeaker)
         int channels;
         bool environment;
     };
-    for (Case c : {Case{4, false}, Case{6, false}, Case{8, false}, Case{5, false}, Case{6, true}})
+    for (Case c : {Case{4, false}, Case{6, false}, Case{8, false}, Case{5, false}, Case{6, true}}) {
+        dsp::Engine engine;
+        ASSERT_TRUE(engine.prepare({kRate, c.channels, c.channels}));
+        dsp::CardState state = everythingOn();
+        state.eaxEnable = c.environment ? 1 : 0;
+        engine.setState(state);
         for (int speaker = 0; speaker < c.channels; ++speaker) {
-            dsp::Engine engine;
-            ASSERT_TRUE(engine.prepare({kRate, c.channels, c.channels}));
-            dsp::CardState state = everythingOn();
-            state.eaxEnable = c.environment ? 1 : 0;
-            engine.setState(state);
+            engine.reset(); // no tail of the speaker before
             std::vector<double> amplitudes(static_cast<std::size_t>(c.channels), 0.0);
             amplitudes[static_cast<std::size_t>(speaker)] = 0.5;
             const Signal out = run(engine, sine(1000, amplitudes, 0.5, kRate), c.channels);
@@ -210,6 +211,7 @@ TEST(Engine, ASourceOfManyChannelsKeepsEachOnItsOwnSpeaker)
                     EXPECT_LT(level, -120.0) << where;
             }
         }
+    }
 }
 
 TEST(Engine, AMinuteOfSilenceEndsInExactSilence)
