@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <memory>
 
+#include "button_ids.h"
 #include "skin_button.h"
 #include "skin_layout.h"
 #include "ui/menu_builder.h"
@@ -13,9 +14,9 @@
 namespace tumbel {
 namespace {
 
-constexpr int kBaseSkinCommand = 32771;
-constexpr int kFirstSkinFileCommand = 64000;
-constexpr int kMaxSkinFiles = 1000;
+constexpr int kBaseSkinCommand = menu::kBaseSkin;
+constexpr int kFirstSkinFileCommand = menu::kFirstSkinFile;
+constexpr int kMaxSkinFiles = menu::kLastSkinFile - menu::kFirstSkinFile + 1;
 
 } // namespace
 
