@@ -197,6 +197,24 @@ TEST_F(Mpris, SeekAndSetPositionMoveThePlaceAndAnnounceIt)
     EXPECT_NEAR(media_.player->currentPosition(), 150, 1);
 }
 
+TEST_F(Mpris, SeeksMadeOnThePanelAreAnnouncedOncePerGesture)
+{
+    method(QStringLiteral("Play"));
+    media_.run(10);                           // playing on is no seek
+    media_.command(tumbel::button::kForward); // a tenth of the 200 s entry on
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listener_.seeks.isEmpty(); }, 10000));
+    EXPECT_NEAR(listener_.seeks.front() / 1e6, 30, 0.5);
+
+    // A drag of the thumb moves the place at every step and is announced where it is let go.
+    media_.press(racktest::thumbAt(30, 200));
+    media_.drag({racktest::seekX(0.5), 140});
+    media_.drag({racktest::seekX(0.75), 140});
+    media_.release({racktest::seekX(0.75), 140});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener_.seeks.size() >= 2; }, 10000));
+    ASSERT_EQ(listener_.seeks.size(), 2);
+    EXPECT_NEAR(listener_.seeks[1] / 1e6, 150, 0.5);
+}
+
 TEST_F(Mpris, LoopStatusAndShuffleAreTheRepeatMode)
 {
     struct Case {
