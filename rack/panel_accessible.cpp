@@ -191,14 +191,14 @@ public:
         CVorlaneView& v = *view_;
         switch (kind_) {
         case SliderKind::Volume:
-            v.SetVolumeValue(static_cast<int>(
+            v.setVolumeValue(static_cast<int>(
                 std::clamp(d, double(platform::kMediaVolumeMin), double(platform::kMediaVolumeMax))));
             break;
         case SliderKind::Key:
-            v.SetKeyValue(static_cast<int>(std::lround(std::clamp(d, -4.0, 4.0))));
+            v.setKeyValue(static_cast<int>(std::lround(std::clamp(d, -4.0, 4.0))));
             break;
         case SliderKind::Seek:
-            v.SeekToSeconds(d);
+            v.seekToSeconds(d);
             break;
         case SliderKind::Scroll:
             if (v.playback().count() > 0)
@@ -311,9 +311,9 @@ public:
         if (!isValid())
             return;
         if (action == selectAction())
-            view_->SelectEntry(row_, true);
+            view_->selectEntry(row_, true);
         else if (action == pressAction())
-            view_->ActivateEntry(row_);
+            view_->activateEntry(row_);
     }
 
     QStringList keyBindingsForAction(const QString&) const override { return {}; }

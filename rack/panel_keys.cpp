@@ -84,28 +84,28 @@ void CVorlaneView::OnKey(int command)
 {
     switch (command) {
     case keys::kPlayOrPause:
-        OnKey(Playing() ? button::kPause : button::kPlay);
+        OnKey(playback_.playing() ? button::kPause : button::kPlay);
         return;
     case keys::kVolumeUp:
     case keys::kVolumeDown: {
         const int notch = mapping::volumeKnobLift(services_.player.volume());
-        SetVolumeNotch(notch + (command == keys::kVolumeUp ? 1 : -1));
+        setVolumeNotch(notch + (command == keys::kVolumeUp ? 1 : -1));
         return;
     }
     case keys::kSelectPrevious:
     case keys::kSelectNext: {
         const int from = playback_.selected() >= 0 ? playback_.selected() : playback_.current();
-        SelectEntry(from + (command == keys::kSelectNext ? 1 : -1), true);
+        selectEntry(from + (command == keys::kSelectNext ? 1 : -1), true);
         return;
     }
     case keys::kSelectFirst:
-        SelectEntry(0, true);
+        selectEntry(0, true);
         return;
     case keys::kSelectLast:
-        SelectEntry(playback_.count() - 1, true);
+        selectEntry(playback_.count() - 1, true);
         return;
     case keys::kPlaySelected:
-        ActivateEntry(playback_.selected());
+        activateEntry(playback_.selected());
         return;
     default:
         // The button's own click, so the key and the mouse share every step after it.
@@ -116,23 +116,23 @@ void CVorlaneView::OnKey(int command)
     }
 }
 
-void CVorlaneView::SetVolumeNotch(int notch)
+void CVorlaneView::setVolumeNotch(int notch)
 {
     // The height on the slider that gives this notch, so the arithmetic is the drag's own.
     const int n = std::clamp(notch, 0, 40);
     playback_.setVolume(mapping::volumeFromY(layout::kVolumeTrack.top() + 5 + 40 - n));
 }
 
-void CVorlaneView::SetVolumeValue(int volume)
+void CVorlaneView::setVolumeValue(int volume)
 {
     // Nearest notch: a notch is a fortieth of the range.
     constexpr int kRange = platform::kMediaVolumeMax - platform::kMediaVolumeMin;
     constexpr int kNotch = kRange / 40;
     const int v = std::clamp(volume, platform::kMediaVolumeMin, platform::kMediaVolumeMax);
-    SetVolumeNotch((v - platform::kMediaVolumeMin + kNotch / 2) / kNotch);
+    setVolumeNotch((v - platform::kMediaVolumeMin + kNotch / 2) / kNotch);
 }
 
-void CVorlaneView::SetKeyValue(int shift)
+void CVorlaneView::setKeyValue(int shift)
 {
     if (!state_.m_bEffects)
         return;
@@ -146,7 +146,7 @@ std::pair<double, double> CVorlaneView::seekValues()
     return {seek.position, seek.length};
 }
 
-void CVorlaneView::SeekToSeconds(double seconds)
+void CVorlaneView::seekToSeconds(double seconds)
 {
     // A grab of the thumb where it is, a drag to the place of `seconds` and a release there.
     const SeekPlace seek = playback_.seekPlace();
@@ -160,7 +160,7 @@ void CVorlaneView::SeekToSeconds(double seconds)
 }
 
 // The list area is cleared as for a click: the model tells the panel of the new selection.
-void CVorlaneView::SelectEntry(int row, bool scrollIntoView)
+void CVorlaneView::selectEntry(int row, bool scrollIntoView)
 {
     const int count = playback_.count();
     if (count == 0)

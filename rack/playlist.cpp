@@ -35,7 +35,7 @@ std::string localPath(const QString& path)
 
 } // namespace
 
-void CVorlaneView::ReportFileFailure(const QString& what, const std::filesystem::path& file,
+void CVorlaneView::reportFileFailure(const QString& what, const std::filesystem::path& file,
                                      std::error_code cause)
 {
     ui::MessageRequest request;
@@ -78,7 +78,7 @@ void CVorlaneView::LoadPlaylist()
     const std::error_code error = pla::readFile(file, paths);
     // A file that cannot be read leaves the list as it was.
     if (error) {
-        ReportFileFailure(QStringLiteral("Cannot read the playlist"), file, error);
+        reportFileFailure(QStringLiteral("Cannot read the playlist"), file, error);
         return;
     }
     playback_.load(paths);
@@ -98,7 +98,7 @@ void CVorlaneView::SavePlaylist()
         paths.push_back(e.path);
     const std::filesystem::path file = localPath(*chosen);
     if (const std::error_code error = pla::writeFile(file, paths))
-        ReportFileFailure(QStringLiteral("Cannot write the playlist"), file, error);
+        reportFileFailure(QStringLiteral("Cannot write the playlist"), file, error);
 }
 
 } // namespace tumbel

@@ -24,7 +24,7 @@ std::filesystem::path CVorlaneView::settingsFile() const
     return platform::systemRoot() / "tumbel.ini";
 }
 
-qreal CVorlaneView::ScreenScale() const
+qreal CVorlaneView::screenScale() const
 {
     if (services_.screenScale)
         return services_.screenScale();
@@ -65,7 +65,7 @@ void CVorlaneView::SaveSettings()
     profile::writeInt(file, kSection, "Repeat", playback_.repeatMode());
     profile::writeInt(file, kSection, "Mute", services_.player.mute() ? 1 : 0);
     profile::writeInt(file, kSection, "Volume", services_.player.volume());
-    const QPoint at = toScreenPixels(frame_.pos(), ScreenScale());
+    const QPoint at = toScreenPixels(frame_.pos(), screenScale());
     profile::writeInt(file, kSection, "Position_X", at.x());
     profile::writeInt(file, kSection, "Position_Y", at.y());
     profile::writeString(file, kSection, "Skin_File", skin_.skinFile().toStdString());

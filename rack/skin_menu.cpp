@@ -20,7 +20,7 @@ constexpr int kMaxSkinFiles = menu::kLastSkinFile - menu::kFirstSkinFile + 1;
 
 } // namespace
 
-QStringList CVorlaneView::SkinFiles() const
+QStringList CVorlaneView::skinFiles() const
 {
     // Sorted by name, so the menu and the command that follows it count the same files in the
     // same order; the pattern matches without regard to case, as file searches on the original
@@ -42,7 +42,7 @@ QStringList CVorlaneView::SkinFiles() const
 
 void CVorlaneView::ShowSkinMenu()
 {
-    const QStringList files = SkinFiles();
+    const QStringList files = skinFiles();
     // The first popup of the menu resource: "Base Skin" and a separator, in the pack's language.
     // A pack without it leaves the files alone in the menu.
     std::unique_ptr<QMenu> loaded = ui::buildMenu(resources_.menu(IDR_SKIN_MENU), this);
@@ -78,7 +78,7 @@ void CVorlaneView::BaseSkinCommand()
 
 void CVorlaneView::SkinFileCommand(int index)
 {
-    const QStringList files = SkinFiles();
+    const QStringList files = skinFiles();
     if (index < 0 || index >= files.size())
         return; // the file went away between the menu and the command
     skin_.setSkinFile(files[index]);

@@ -112,7 +112,7 @@ void CVorlaneView::OnInitialUpdate()
         skin_.setSkinFile(QString());
 
     placement_ = placeOnScreen(placement_, services_.screenSize ? services_.screenSize() : QSize(1024, 768),
-                               ScreenScale());
+                               screenScale());
     frame_.placeAndShow(placement_, windows95_);
 
     display_.drawStatic(skin_.image());

@@ -74,7 +74,7 @@ public:
     // Skin choice (the skin menu and its commands).
     void ShowSkinMenu();
     // The skin files the menu offers, in the order the folder lists them.
-    QStringList SkinFiles() const;
+    QStringList skinFiles() const;
     // The skin menu while it is open.
     QMenu* skinMenu() const { return skinMenu_; }
     // The effects panel's environment preset menu (the Toggle environment button with the
@@ -95,24 +95,23 @@ public:
     // or by value. Runs a button's command id as its click does, or one of the panel's own key
     // actions.
     void OnKey(int command);
-    bool Playing() { return playback_.playing(); }
     // The volume slider at notch 0..40 (clamped), or at the notch nearest `volume`.
-    void SetVolumeNotch(int notch);
-    void SetVolumeValue(int volume);
+    void setVolumeNotch(int notch);
+    void setVolumeValue(int volume);
     // The key slider at `shift` (clamped to -4..+4); nothing while the effects are off.
-    void SetKeyValue(int shift);
+    void setKeyValue(int shift);
     // Seconds played and the entry's length, as the seek bar shows them.
     std::pair<double, double> seekValues();
     // What dragging the seek thumb to the place of `seconds` does.
-    void SeekToSeconds(double seconds);
+    void seekToSeconds(double seconds);
     // Selects list row `row` (clamped), as a click on it does; scrolls it into view if asked.
-    void SelectEntry(int row, bool scrollIntoView = false);
+    void selectEntry(int row, bool scrollIntoView = false);
     // What a double click on row `row` does.
-    void ActivateEntry(int row) { playback_.playEntry(row); }
+    void activateEntry(int row) { playback_.playEntry(row); }
 
     // Files from outside the panel (the command line, a desktop remote): adds `path` to the list
     // as "Add file to playlist" does for each chosen file; false when it cannot be played.
-    bool AddListedFile(const std::string& path) { return playback_.add(path); }
+    bool addListedFile(const std::string& path) { return playback_.add(path); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -133,7 +132,7 @@ private:
     std::filesystem::path settingsFile() const;
     // Screen pixels per window unit where the window is placed: the settings count positions in
     // screen pixels.
-    qreal ScreenScale() const;
+    qreal screenScale() const;
 
     // Pointer handling on the five regions (dispatch.cpp).
     void pressRegion(int region, QPoint p);
@@ -151,7 +150,7 @@ private:
     void AddFiles();
     void LoadPlaylist();
     void SavePlaylist();
-    void ReportFileFailure(const QString& what, const std::filesystem::path& file, std::error_code cause);
+    void reportFileFailure(const QString& what, const std::filesystem::path& file, std::error_code cause);
 
     // The effects (effects.cpp): the driver's properties, else the mixer's special lines.
     bool InitRackMixer();

@@ -112,15 +112,15 @@ bool RackRemote::seekTo(qint64 us)
 {
     if (!(view_.seekValues().second > 0))
         return false;
-    view_.SeekToSeconds(static_cast<double>(us) / 1e6);
+    view_.seekToSeconds(static_cast<double>(us) / 1e6);
     return true;
 }
 
 bool RackRemote::openFile(const QString& path)
 {
-    if (!view_.AddListedFile(QFile::encodeName(path).toStdString()))
+    if (!view_.addListedFile(QFile::encodeName(path).toStdString()))
         return false;
-    view_.ActivateEntry(view_.playback().count() - 1);
+    view_.activateEntry(view_.playback().count() - 1);
     return true;
 }
 
@@ -152,7 +152,7 @@ void RackRemote::setVolume(double volume)
     if (!std::isfinite(volume))
         return;
     const double v = std::clamp(volume, 0.0, 1.0);
-    view_.SetVolumeValue(kVolumeFloor + static_cast<int>(std::lround(v * kVolumeRange)));
+    view_.setVolumeValue(kVolumeFloor + static_cast<int>(std::lround(v * kVolumeRange)));
 }
 
 void RackRemote::quit()

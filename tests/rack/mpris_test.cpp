@@ -261,7 +261,7 @@ TEST_F(Mpris, VolumeIsTheSliderFromBottomToTop)
     setProperty(QStringLiteral("Volume"), 7.0); // beyond the top: the top
     EXPECT_EQ(media_.player->volume(), 0);
     listener_.changes.clear();
-    media_.view().SetVolumeValue(-3000);
+    media_.view().setVolumeValue(-3000);
     EXPECT_EQ(announced(QStringLiteral("Volume"), 0.0).toDouble(), 0.0);
 }
 
@@ -341,7 +341,7 @@ TEST_F(Mpris, ACdTracksLengthIsItsMinutesAndSecondsAsTheListShowsThem)
         {9, "Track08.cda", 31},          // 00:31:00
     };
     for (const Case& c : cases) {
-        media_.view().ActivateEntry(c.row);
+        media_.view().activateEntry(c.row);
         const QVariantMap now = metadata();
         EXPECT_EQ(now.value(QStringLiteral("xesam:title")).toString(), QString::fromLatin1(c.title));
         EXPECT_EQ(now.value(QStringLiteral("mpris:length")).toLongLong(), c.seconds * 1'000'000) << c.title;
