@@ -31,9 +31,8 @@ std::uint32_t tmsf(int track, int minutes, int seconds)
 
 } // namespace
 
-CdRoad::CdRoad(platform::CdAudio& cd, MediaRoad& media, std::function<void()> trackEnded,
-               std::function<void()> noticed)
-    : cd_(cd), media_(media), trackEnded_(std::move(trackEnded)), noticed_(std::move(noticed))
+CdRoad::CdRoad(platform::CdAudio& cd, MediaRoad& media, std::function<void(bool trackEnded)> noticed)
+    : cd_(cd), media_(media), noticed_(std::move(noticed))
 {
     cd_.setNoticeHandler([this](const platform::CdCompletion& c) { completed(c); });
 }
@@ -46,12 +45,9 @@ CdRoad::~CdRoad()
 
 void CdRoad::completed(const platform::CdCompletion& c)
 {
-    if (c.notice == platform::CdNotice::Successful && c.device != 0 && c.device == deviceId()) {
-        if (trackEnded_)
-            trackEnded_();
-    } else if (noticed_) {
-        noticed_();
-    }
+    const bool ended = c.notice == platform::CdNotice::Successful && c.device != 0 && c.device == deviceId();
+    if (noticed_)
+        noticed_(ended);
 }
 
 bool CdRoad::openDevice()

@@ -30,10 +30,10 @@ class RackMixer;
 
 class CdRoad : public Road {
 public:
-    // `trackEnded` runs when the track held ends by itself, `noticed` on every other notice.
-    // The notices come through `cd`'s handler, which this road holds until it is destroyed.
-    CdRoad(platform::CdAudio& cd, MediaRoad& media, std::function<void()> trackEnded,
-           std::function<void()> noticed);
+    // `noticed` hears every completion notice: with true when the track held ended by itself,
+    // false for any other (a play replaced, stopped or failed, another device's). The notices
+    // come through `cd`'s handler, which this road holds until it is destroyed.
+    CdRoad(platform::CdAudio& cd, MediaRoad& media, std::function<void(bool trackEnded)> noticed);
     ~CdRoad() override;
     CdRoad(const CdRoad&) = delete;
     CdRoad& operator=(const CdRoad&) = delete;
@@ -93,8 +93,7 @@ private:
 
     platform::CdAudio& cd_;
     MediaRoad& media_;
-    std::function<void()> trackEnded_;
-    std::function<void()> noticed_;
+    std::function<void(bool trackEnded)> noticed_;
     RackMixer* line_ = nullptr;
     std::unique_ptr<platform::CdDevice> device_;
     bool paused_ = false; // paused by the Pause command and not resumed since

@@ -54,20 +54,15 @@ Playback::Subscription::~Subscription()
 }
 
 Playback::Playback(platform::MediaPlayer& player, platform::MediaPlayer& probe, platform::CdAudio& cd)
-    : player_(player), media_(player, probe, cd_), cd_(
-                                                       cd, media_, [this] { entryFinished(); },
-                                                       [this] {
-                                                           // A play replaced, stopped or failed: only the
-                                                           // play state may have changed.
-                                                           Batch batch(*this);
-                                                           pending_ |= kTransport;
-                                                       })
+    : player_(player), media_(player, probe, cd_), cd_(cd, media_, [this](bool trackEnded) {
+          if (trackEnded)
+              entryFinished();
+          else
+              deviceNoticed();
+      })
 {
     player_.setEndOfStreamHandler([this](std::int32_t) { entryFinished(); });
-    player_.setPlayStateHandler([this](int, int) {
-        Batch batch(*this);
-        pending_ |= kTransport;
-    });
+    player_.setPlayStateHandler([this](int, int) { deviceNoticed(); });
 }
 
 Playback::~Playback()
@@ -75,6 +70,14 @@ Playback::~Playback()
     // The player outlives the model: its events must not reach a model that is gone.
     player_.setEndOfStreamHandler({});
     player_.setPlayStateHandler({});
+}
+
+// A play replaced, stopped or failed, or the player changed its state by itself: nothing of the
+// list moved, only what plays may have.
+void Playback::deviceNoticed()
+{
+    Batch batch(*this);
+    pending_ |= kTransport;
 }
 
 Playback::Subscription Playback::subscribe(Listener listener)

@@ -176,6 +176,7 @@ private:
     int shuffleDraw(Draw rule) const;
     void stepTo(int index);
     void stopAtStart();
+    void deviceNoticed();
     void listChanged() { ++listVersion_; }
     void keepIndicesInside();
     Snapshot snapshot() const;
