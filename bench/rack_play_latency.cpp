@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     tumbel::CVorlaneView& view = rack.view();
     rack.scripted().files.manyAnswers.push_back(QStringList{QString::fromStdString(tone.string())});
     view.OnCommand(kAddCommand);
-    if (view.state().m_playlist.size() != 1) {
+    if (view.playback().entries().size() != 1) {
         std::fprintf(stderr, "bench-rack-play-latency: the tone did not join the list\n");
         return 1;
     }

@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     view.OnTick();
     QCoreApplication::processEvents();
     const long loadedKb = peakRssKb();
-    const std::size_t entries = view.state().m_playlist.size();
+    const std::size_t entries = view.playback().entries().size();
 
     rack.close();
     std::error_code ignored;

@@ -116,17 +116,18 @@ struct RoadResult {
 void changeEverything(tumbel::CVorlaneView& view, racktest::FakeMediaPlayer& player, int i)
 {
     tumbel::RackState& s = view.state();
+    tumbel::Playback& p = view.playback();
     const int top = kTops[static_cast<std::size_t>(i) % std::size(kTops)];
     const int rows = std::min(kVisibleRows, kEntries - top);
-    s.m_nListTop = top;
-    s.m_nCurrent = top + i % rows;
-    s.m_nSelected = top + (i + 2) % rows;
-    s.m_nRepeatMode = i % 4;
+    p.scrollTo(top);
+    p.cue(top + i % rows);
+    p.select(top + (i + 2) % rows);
+    p.setRepeatMode(i % 4);
     s.m_nKeyShift = i % 9 - 4;
     s.m_bVoiceCancel = i % 2 == 1;
     player.level = -((i * 211) % 3001);
     player.muted = (i / 2) % 2 == 1;
-    const tumbel::PlaylistEntry& current = s.m_playlist[static_cast<std::size_t>(s.m_nCurrent)];
+    const tumbel::PlaylistEntry& current = p.entries()[static_cast<std::size_t>(p.current())];
     player.length = current.length;
     player.position = std::fmod(i * 7.3, current.length);
     if (s.m_bDriver) {
@@ -150,7 +151,8 @@ RoadResult runRoad(platform::Devices& devices, platform::Mixers& mixers, int tic
     bench::RackPanel panel(devices, mixers, player, probe, clock,
                            fs::temp_directory_path() / "bench-rack-tick-no-driver");
     tumbel::CVorlaneView& view = panel.view();
-    view.state().m_playlist = bigList();
+    for (tumbel::PlaylistEntry& e : bigList())
+        view.playback().append(std::move(e));
     QCoreApplication::processEvents();
 
     PaintCounter counter;

@@ -33,3 +33,14 @@ inline constexpr int kPlayRecording = 1024;
 inline constexpr int kSkinMenu = 1025;
 
 } // namespace tumbel::button
+
+// The command ids of the popup menus' items.
+namespace tumbel::menu {
+
+inline constexpr int kBaseSkin = 32771;      // skin menu: "Base Skin"
+inline constexpr int kFirstPreset = 40002;   // environment menu: preset 0 ("Generic") ...
+inline constexpr int kNoEnvironment = 40028; // ... after preset 25, "None"
+inline constexpr int kFirstSkinFile = 64000; // skin menu: the k-th bitmap file is kFirstSkinFile + k
+inline constexpr int kLastSkinFile = 64999;
+
+} // namespace tumbel::menu

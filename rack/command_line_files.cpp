@@ -22,7 +22,7 @@ int addCommandLineFiles(CVorlaneView& view, const std::vector<std::string>& file
             continue;
         }
         const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-        if (std::filesystem::is_regular_file(status) && !error && view.AddListedFile(absolute.string()))
+        if (std::filesystem::is_regular_file(status) && !error && view.addListedFile(absolute.string()))
             ++added;
         else
             std::fprintf(errors, "tumbel: %s: cannot be played\n", file.c_str());

@@ -11,79 +11,61 @@
 
 namespace tumbel {
 
-struct CommandTable {
+bool CVorlaneView::OnCommand(int id)
+{
+    // Each row runs with the view and the id's offset from the first id of its range.
     struct Row {
         int first;
         int last;
-        void (CVorlaneView::*plain)();
-        void (CVorlaneView::*ranged)(int offset); // called with id - first
+        void (*run)(CVorlaneView& view, int offset);
     };
-    static const Row kRows[];
-};
-
-namespace {
-using V = CVorlaneView;
-} // namespace
-
-const CommandTable::Row CommandTable::kRows[] = {
-    {button::kPower, button::kPower, &V::PowerCommand, nullptr},
-    {button::kMinimize, button::kMinimize, &V::MinimizeCommand, nullptr},
-    {button::kPlay, button::kPlay, &V::PlayCommand, nullptr},
-    {button::kPause, button::kPause, &V::PauseCommand, nullptr},
-    {button::kStop, button::kStop, &V::StopCommand, nullptr},
-    {button::kRepeatMode, button::kRepeatMode, &V::ToggleRepeatMode, nullptr},
-    {button::kMute, button::kMute, &V::ToggleMute, nullptr},
-    {button::kVoice, button::kVoice, &V::VoiceCommand, nullptr},
-    {button::kEnvironment, button::kEnvironment, &V::EnvironmentCommand, nullptr},
-    {button::kPrevious, button::kPrevious, &V::PreviousCommand, nullptr},
-    {button::kNext, button::kNext, &V::NextCommand, nullptr},
-    {button::kForward, button::kForward, &V::ForwardCommand, nullptr},
-    {button::kBackward, button::kBackward, &V::BackwardCommand, nullptr},
-    {button::kOpenMedia, button::kOpenMedia, &V::OpenMediaFile, nullptr},
-    {button::kAddFiles, button::kAddFiles, &V::AddFiles, nullptr},
-    {button::kRemoveSelected, button::kRemoveSelected, &V::RemoveSelected, nullptr},
-    {button::kClearPlaylist, button::kClearPlaylist, &V::ClearPlaylist, nullptr},
-    {button::kLoadPlaylist, button::kLoadPlaylist, &V::LoadPlaylist, nullptr},
-    {button::kSavePlaylist, button::kSavePlaylist, &V::SavePlaylist, nullptr},
-    {button::kInputSource, button::kInputSource, &V::InputSourceCommand, nullptr},
-    {button::kSaveRecording, button::kSaveRecording, &V::SaveRecordingCommand, nullptr},
-    {button::kCreateRecording, button::kCreateRecording, &V::CreateRecordingCommand, nullptr},
-    {button::kStartRecording, button::kStartRecording, &V::StartRecording, nullptr},
-    {button::kStopRecording, button::kStopRecording, &V::StopRecording, nullptr},
-    {button::kPlayRecording, button::kPlayRecording, &V::PlayRecording, nullptr},
-    {button::kSkinMenu, button::kSkinMenu, &V::ShowSkinMenu, nullptr},
-    {32771, 32771, &V::BaseSkinCommand, nullptr},
-    {40002, 40028, nullptr, &V::SelectEnvironment},
-    {64000, 64999, nullptr, &V::SkinFileCommand},
-};
-
-bool CVorlaneView::OnCommand(int id)
-{
-    for (const CommandTable::Row& row : CommandTable::kRows) {
-        if (id < row.first || id > row.last)
-            continue;
-        if (row.plain)
-            (this->*row.plain)();
-        else
-            (this->*row.ranged)(id - row.first);
-        return true;
+    static constexpr Row kRows[] = {
+        {button::kPower, button::kPower, [](CVorlaneView& v, int) { v.frame_.postClose(); }},
+        {button::kMinimize, button::kMinimize, [](CVorlaneView& v, int) { v.frame_.showMinimized(); }},
+        {button::kPlay, button::kPlay, [](CVorlaneView& v, int) { v.playback_.play(); }},
+        {button::kPause, button::kPause, [](CVorlaneView& v, int) { v.playback_.pause(); }},
+        {button::kStop, button::kStop, [](CVorlaneView& v, int) { v.playback_.stop(); }},
+        {button::kRepeatMode, button::kRepeatMode, [](CVorlaneView& v, int) { v.playback_.cycleRepeat(); }},
+        {button::kMute, button::kMute, [](CVorlaneView& v, int) { v.playback_.toggleMute(); }},
+        {button::kVoice, button::kVoice, [](CVorlaneView& v, int) { v.VoiceCommand(); }},
+        {button::kEnvironment, button::kEnvironment, [](CVorlaneView& v, int) { v.EnvironmentCommand(); }},
+        {button::kPrevious, button::kPrevious, [](CVorlaneView& v, int) { v.playback_.previous(); }},
+        {button::kNext, button::kNext, [](CVorlaneView& v, int) { v.playback_.next(); }},
+        {button::kForward, button::kForward, [](CVorlaneView& v, int) { v.playback_.forward(); }},
+        {button::kBackward, button::kBackward, [](CVorlaneView& v, int) { v.playback_.backward(); }},
+        {button::kOpenMedia, button::kOpenMedia, [](CVorlaneView& v, int) { v.OpenMediaFile(); }},
+        {button::kAddFiles, button::kAddFiles, [](CVorlaneView& v, int) { v.AddFiles(); }},
+        {button::kRemoveSelected, button::kRemoveSelected,
+         [](CVorlaneView& v, int) { v.playback_.removeSelected(); }},
+        {button::kClearPlaylist, button::kClearPlaylist, [](CVorlaneView& v, int) { v.playback_.clear(); }},
+        {button::kLoadPlaylist, button::kLoadPlaylist, [](CVorlaneView& v, int) { v.LoadPlaylist(); }},
+        {button::kSavePlaylist, button::kSavePlaylist, [](CVorlaneView& v, int) { v.SavePlaylist(); }},
+        {button::kInputSource, button::kInputSource, [](CVorlaneView& v, int) { v.InputSourceCommand(); }},
+        {button::kSaveRecording, button::kSaveRecording,
+         [](CVorlaneView& v, int) {
+             if (v.state_.m_bRecorded)
+                 v.SaveRecording();
+         }},
+        {button::kCreateRecording, button::kCreateRecording,
+         [](CVorlaneView& v, int) {
+             v.CreateRecordingFile();
+             v.state_.m_bRecorded = false;
+         }},
+        {button::kStartRecording, button::kStartRecording, [](CVorlaneView& v, int) { v.StartRecording(); }},
+        {button::kStopRecording, button::kStopRecording, [](CVorlaneView& v, int) { v.StopRecording(); }},
+        {button::kPlayRecording, button::kPlayRecording, [](CVorlaneView& v, int) { v.PlayRecording(); }},
+        {button::kSkinMenu, button::kSkinMenu, [](CVorlaneView& v, int) { v.ShowSkinMenu(); }},
+        {menu::kBaseSkin, menu::kBaseSkin, [](CVorlaneView& v, int) { v.BaseSkinCommand(); }},
+        {menu::kFirstPreset, menu::kNoEnvironment, [](CVorlaneView& v, int at) { v.SelectEnvironment(at); }},
+        {menu::kFirstSkinFile, menu::kLastSkinFile, [](CVorlaneView& v, int at) { v.SkinFileCommand(at); }},
+    };
+    for (const Row& row : kRows) {
+        if (id >= row.first && id <= row.last) {
+            row.run(*this, id - row.first);
+            return true;
+        }
     }
     return false;
-}
-
-void CVorlaneView::PowerCommand()
-{
-    frame_.postClose();
-}
-
-void CVorlaneView::MinimizeCommand()
-{
-    frame_.showMinimized();
-}
-
-void CVorlaneView::ToggleRepeatMode()
-{
-    state_.m_nRepeatMode = (state_.m_nRepeatMode + 1) % 4;
 }
 
 void CVorlaneView::VoiceCommand()
@@ -96,18 +78,6 @@ void CVorlaneView::EnvironmentCommand()
 {
     if (state_.m_bEffects)
         ToggleEnvironment();
-}
-
-void CVorlaneView::SaveRecordingCommand()
-{
-    if (state_.m_bRecorded)
-        SaveRecording();
-}
-
-void CVorlaneView::CreateRecordingCommand()
-{
-    CreateRecordingFile();
-    state_.m_bRecorded = false;
 }
 
 void CVorlaneView::mousePressEvent(QMouseEvent* event)
@@ -128,26 +98,29 @@ void CVorlaneView::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
+bool CVorlaneView::seekThumbHit(QPoint p)
+{
+    const SeekPlace seek = playback_.seekPlace();
+    return seek.length != 0 &&
+           mapping::seekThumb(mapping::seekOffset(seek.position, seek.length)).contains(p);
+}
+
 void CVorlaneView::pressRegion(int region, QPoint p)
 {
     RackState& s = state_;
-    const int count = static_cast<int>(s.m_playlist.size());
+    const int count = playback_.count();
     switch (region) {
     case layout::SeekBar: {
-        double position = 0;
-        double length = 0;
-        SeekValues(position, length);
-        const bool onThumb =
-            length != 0 && mapping::seekThumb(mapping::seekOffset(position, length)).contains(p);
+        const bool onThumb = seekThumbHit(p);
         if (onThumb)
             s.m_nDragTarget = kDragSeek;
-        SeekPress(p.x(), onThumb);
+        playback_.seekPress(mapping::seekFraction(p.x()), onThumb);
         break;
     }
     case layout::VolumeSlider:
         if (mapping::volumeKnob(services_.player.volume()).contains(p))
             s.m_nDragTarget = kDragVolume;
-        SetRackVolume(mapping::volumeFromY(p.y()));
+        playback_.setVolume(mapping::volumeFromY(p.y()));
         break;
     case layout::KeySlider:
         if (!s.m_bEffects)
@@ -160,18 +133,16 @@ void CVorlaneView::pressRegion(int region, QPoint p)
     case layout::ListScrollBar:
         if (count == 0)
             break;
-        if (mapping::scrollKnob(s.m_nListTop, count).contains(p))
+        if (mapping::scrollKnob(playback_.top(), count).contains(p))
             s.m_nDragTarget = kDragScroll;
-        s.m_nListTop = mapping::listTopFromPress(p.y(), count);
+        playback_.scrollTo(mapping::listTopFromPress(p.y(), count));
         break;
     case layout::List: {
         if (count == 0)
             break;
-        const int row = mapping::listRowAt(p.y(), s.m_nListTop);
-        if (row < count) {
-            s.m_nSelected = row;
-            ClearListArea();
-        }
+        const int row = mapping::listRowAt(p.y(), playback_.top());
+        if (row < count)
+            playback_.select(row);
         break;
     }
     }
@@ -187,12 +158,12 @@ void CVorlaneView::mouseMoveEvent(QMouseEvent* event)
     RackState& s = state_;
     switch (s.m_nDragTarget) {
     case kDragSeek:
-        if (s.m_bCdCurrent)
+        if (playback_.thumbFollowsPointer())
             DrawSeekThumbAt(p.x());
-        SeekDrag(p.x());
+        playback_.seekDrag(mapping::seekFraction(p.x()));
         break;
     case kDragVolume:
-        SetRackVolume(mapping::volumeFromY(p.y()));
+        playback_.setVolume(mapping::volumeFromY(p.y()));
         break;
     case kDragKey:
         if (s.m_bEffects) {
@@ -201,7 +172,7 @@ void CVorlaneView::mouseMoveEvent(QMouseEvent* event)
         }
         break;
     case kDragScroll:
-        s.m_nListTop = mapping::listTopFromDrag(p.y(), static_cast<int>(s.m_playlist.size()));
+        playback_.scrollTo(mapping::listTopFromDrag(p.y(), playback_.count()));
         break;
     default:
         break;
@@ -215,7 +186,7 @@ void CVorlaneView::mouseReleaseEvent(QMouseEvent* event)
     frame_.endMove();
     // The release arrives here wherever the pointer is, so a drag always ends with the button.
     if (state_.m_nDragTarget == kDragSeek)
-        SeekRelease(event->position().toPoint().x());
+        playback_.seekRelease(mapping::seekFraction(event->position().toPoint().x()));
     state_.m_nDragTarget = kNoDrag;
 }
 
@@ -224,12 +195,12 @@ void CVorlaneView::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint p = event->position().toPoint();
-    const int count = static_cast<int>(state_.m_playlist.size());
+    const int count = playback_.count();
     if (!layout::kRegions[layout::List].contains(p) || count == 0)
         return;
-    const int row = mapping::listRowAt(p.y(), state_.m_nListTop);
+    const int row = mapping::listRowAt(p.y(), playback_.top());
     if (row < count)
-        PlayEntry(row);
+        playback_.playEntry(row);
 }
 
 } // namespace tumbel

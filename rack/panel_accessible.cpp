@@ -177,7 +177,7 @@ public:
         case SliderKind::Seek:
             return std::max(0.0, std::floor(v.seekValues().first));
         case SliderKind::Scroll:
-            return v.state().m_nListTop;
+            return v.playback().top();
         }
         return {};
     }
@@ -191,21 +191,19 @@ public:
         CVorlaneView& v = *view_;
         switch (kind_) {
         case SliderKind::Volume:
-            v.SetVolumeValue(static_cast<int>(std::clamp(d, -3000.0, 0.0)));
+            v.setVolumeValue(static_cast<int>(
+                std::clamp(d, double(platform::kMediaVolumeMin), double(platform::kMediaVolumeMax))));
             break;
         case SliderKind::Key:
-            v.SetKeyValue(static_cast<int>(std::lround(std::clamp(d, -4.0, 4.0))));
+            v.setKeyValue(static_cast<int>(std::lround(std::clamp(d, -4.0, 4.0))));
             break;
         case SliderKind::Seek:
-            v.SeekToSeconds(d);
+            v.seekToSeconds(d);
             break;
-        case SliderKind::Scroll: {
-            const int count = static_cast<int>(v.state().m_playlist.size());
-            if (count > 0)
-                v.state().m_nListTop =
-                    std::clamp(static_cast<int>(std::lround(std::clamp(d, 0.0, 1e9))), 0, count - 1);
+        case SliderKind::Scroll:
+            if (v.playback().count() > 0)
+                v.playback().scrollTo(static_cast<int>(std::lround(std::clamp(d, 0.0, 1e9))));
             break;
-        }
         }
     }
 
@@ -213,23 +211,27 @@ public:
     {
         switch (kind_) {
         case SliderKind::Volume:
-            return 0;
+            return platform::kMediaVolumeMax;
         case SliderKind::Key:
             return 4;
         case SliderKind::Seek:
             return view_ ? std::max(0.0, std::floor(view_->seekValues().second)) : 0.0;
         case SliderKind::Scroll:
-            return view_ ? std::max(0, static_cast<int>(view_->state().m_playlist.size()) - 1) : 0;
+            return view_ ? std::max(0, static_cast<int>(view_->playback().entries().size()) - 1) : 0;
         }
         return {};
     }
 
     QVariant minimumValue() const override
     {
-        return kind_ == SliderKind::Volume ? -3000 : kind_ == SliderKind::Key ? -4 : 0;
+        return kind_ == SliderKind::Volume ? platform::kMediaVolumeMin : kind_ == SliderKind::Key ? -4 : 0;
     }
 
-    QVariant minimumStepSize() const override { return kind_ == SliderKind::Volume ? 75 : 1; }
+    // A volume step is one notch of the slider's forty.
+    QVariant minimumStepSize() const override
+    {
+        return kind_ == SliderKind::Volume ? (platform::kMediaVolumeMax - platform::kMediaVolumeMin) / 40 : 1;
+    }
 
 private:
     SliderKind kind_;
@@ -242,7 +244,7 @@ public:
 
     bool isValid() const override
     {
-        return view_ && row_ < static_cast<int>(view_->state().m_playlist.size());
+        return view_ && row_ < static_cast<int>(view_->playback().entries().size());
     }
     QAccessibleInterface* parent() const override;
     QAccessible::Role role() const override { return QAccessible::ListItem; }
@@ -251,7 +253,7 @@ public:
     {
         if (t != QAccessible::Name || !isValid())
             return {};
-        const PlaylistEntry& e = view_->state().m_playlist[static_cast<std::size_t>(row_)];
+        const PlaylistEntry& e = view_->playback().entries()[static_cast<std::size_t>(row_)];
         const std::string_view name = FileNamePart(e.path);
         return QStringLiteral("%1 %2").arg(
             QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), PanelDisplay::lengthText(e));
@@ -261,7 +263,7 @@ public:
     {
         if (!isValid())
             return {};
-        const int visible = row_ - view_->state().m_nListTop;
+        const int visible = row_ - view_->playback().top();
         if (visible < 0 || visible >= layout::kListRows)
             return {};
         const QRect area = layout::kListArea;
@@ -274,13 +276,13 @@ public:
         QAccessible::State s;
         if (!isValid())
             return s;
-        const int visible = row_ - view_->state().m_nListTop;
+        const int visible = row_ - view_->playback().top();
         s.invisible = false;
         s.offscreen = visible < 0 || visible >= layout::kListRows;
         s.selectable = true;
-        s.selected = row_ == view_->state().m_nSelected;
+        s.selected = row_ == view_->playback().selected();
         // The current entry (the one that plays or plays next) is drawn in its own colour.
-        s.active = row_ == view_->state().m_nCurrent;
+        s.active = row_ == view_->playback().current();
         return s;
     }
 
@@ -309,9 +311,9 @@ public:
         if (!isValid())
             return;
         if (action == selectAction())
-            view_->SelectEntry(row_, true);
+            view_->selectEntry(row_, true);
         else if (action == pressAction())
-            view_->ActivateEntry(row_);
+            view_->activateEntry(row_);
     }
 
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -329,7 +331,10 @@ public:
     QAccessible::Role role() const override { return QAccessible::List; }
     QString text(QAccessible::Text) const override { return {}; }
     QRect rect() const override { return view_ ? onScreen(view_, layout::kRegions[layout::List]) : QRect(); }
-    int childCount() const override { return view_ ? static_cast<int>(view_->state().m_playlist.size()) : 0; }
+    int childCount() const override
+    {
+        return view_ ? static_cast<int>(view_->playback().entries().size()) : 0;
+    }
 
     QAccessibleInterface* child(int index) const override
     {
@@ -360,7 +365,7 @@ public:
         const QPoint p = view_->mapFromGlobal(QPoint(x, y));
         if (!layout::kListArea.contains(p))
             return nullptr;
-        return child(view_->state().m_nListTop + (p.y() - layout::kListArea.top()) / layout::kListRowHeight);
+        return child(view_->playback().top() + (p.y() - layout::kListArea.top()) / layout::kListRowHeight);
     }
 
     // Item interfaces made so far, for the rows that still exist.
@@ -483,7 +488,7 @@ private:
 
     void announceList(CVorlaneView& v)
     {
-        const std::vector<PlaylistEntry>& entries = v.state().m_playlist;
+        const std::vector<PlaylistEntry>& entries = v.playback().entries();
         const bool same =
             entries.size() == lastPaths_.size() &&
             std::equal(entries.begin(), entries.end(), lastPaths_.begin(),
@@ -502,8 +507,8 @@ private:
                 }
             }
         }
-        if (v.state().m_nSelected != lastSelected_) {
-            lastSelected_ = v.state().m_nSelected;
+        if (v.playback().selected() != lastSelected_) {
+            lastSelected_ = v.playback().selected();
             if (QAccessibleInterface* item = lastSelected_ >= 0 ? list_->child(lastSelected_) : nullptr) {
                 QAccessibleEvent selected(item, QAccessible::Selection);
                 tell_(&selected);

@@ -61,13 +61,25 @@ std::array<int, 4> digitsOf(int minutes, int seconds)
 
 // Digit d of a set; values outside 0..9 (minutes of 100 and more) show the nearest digit
 // rather than a piece of the neighbouring picture.
-int clampDigit(int d) { return std::clamp(d, 0, 9); }
+int clampDigit(int d)
+{
+    return std::clamp(d, 0, 9);
+}
 
 } // namespace
 
-QFont PanelDisplay::listFont() { return displayFont(11); }
-QFont PanelDisplay::titleFont() { return displayFont(15); }
-QFont PanelDisplay::lengthFont() { return lengthColumnFont(11); }
+QFont PanelDisplay::listFont()
+{
+    return displayFont(11);
+}
+QFont PanelDisplay::titleFont()
+{
+    return displayFont(15);
+}
+QFont PanelDisplay::lengthFont()
+{
+    return lengthColumnFont(11);
+}
 
 PanelDisplay::PanelDisplay()
     : panel_(kPanelWidth, kPanelHeight, QImage::Format_RGB32), listFont_(listFont()), titleFont_(titleFont()),
@@ -104,7 +116,10 @@ void PanelDisplay::end()
     skin_ = nullptr;
 }
 
-void PanelDisplay::restore(const QRect& area) { copy(area.topLeft(), area.size(), area.topLeft()); }
+void PanelDisplay::restore(const QRect& area)
+{
+    copy(area.topLeft(), area.size(), area.topLeft());
+}
 
 void PanelDisplay::copy(const QPoint& from, const QSize& size, const QPoint& to)
 {
@@ -112,7 +127,10 @@ void PanelDisplay::copy(const QPoint& from, const QSize& size, const QPoint& to)
     dirty_ += QRect(to, size);
 }
 
-void PanelDisplay::digit(QPoint from, QPoint to) { copy(from, kDigitSize, to); }
+void PanelDisplay::digit(QPoint from, QPoint to)
+{
+    copy(from, kDigitSize, to);
+}
 
 void PanelDisplay::drawStatusGroup(bool effects, const StatusValues& s)
 {
@@ -225,7 +243,7 @@ void PanelDisplay::drawSeekBar(double position, double length, bool dragged, boo
     if (length == 0)
         return;
     const int offset = mapping::seekOffset(position, length);
-    copy(thumbFrame(thumbFrame_, dragged), kThumbSize, QPoint(10 + offset, 132));
+    copy(thumbFrame(thumbFrame_, dragged), kThumbSize, mapping::seekThumb(offset).topLeft());
 }
 
 void PanelDisplay::drawList(const ListValues& list)
@@ -233,7 +251,8 @@ void PanelDisplay::drawList(const ListValues& list)
     const int count = static_cast<int>(list.entries.size());
     const int top = list.top;
     restore(kScrollTrack);
-    copy(list.scrollDragged ? kKnobDragged[2] : kKnob[2], kKnobSize, mapping::scrollKnob(top, count).topLeft());
+    copy(list.scrollDragged ? kKnobDragged[2] : kKnob[2], kKnobSize,
+         mapping::scrollKnob(top, count).topLeft());
 
     if (count != remembered_.count) {
         restore(kListArea);
@@ -302,7 +321,8 @@ void PanelDisplay::drawRecorder(const RecorderValues& r)
         text(245, r.bits == 16 ? QStringLiteral("16") : QStringLiteral(" 8"));
         text(265, QStringLiteral("%1K").arg(r.rate / 1000));
     }
-    const auto digits = digitsOf(static_cast<int>(std::min<long long>(minutes, 99)), static_cast<int>(seconds));
+    const auto digits =
+        digitsOf(static_cast<int>(std::min<long long>(minutes, 99)), static_cast<int>(seconds));
     for (int i = 0; i < 4; ++i)
         digit(recorderDigit(clampDigit(digits[i])), kRecorderDigits[i]);
 }
@@ -311,9 +331,10 @@ void PanelDisplay::drawSeekThumbAt(const QImage& skin, int x)
 {
     begin(skin);
     restore(kSeekTrack);
-    x = std::clamp(x, 20, 280);
+    // The thumb's middle under the pointer, within the seek bar's span.
+    x = std::clamp(x, kSeekStart, kSeekStart + kSeekSpan);
     dragThumbFrame_ = (dragThumbFrame_ + 1) % kThumbFrames;
-    copy(thumbFrame(dragThumbFrame_, true), kThumbSize, QPoint(x - 10, 132));
+    copy(thumbFrame(dragThumbFrame_, true), kThumbSize, mapping::seekThumb(x - kSeekStart).topLeft());
     end();
 }
 

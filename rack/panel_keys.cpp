@@ -84,28 +84,28 @@ void CVorlaneView::OnKey(int command)
 {
     switch (command) {
     case keys::kPlayOrPause:
-        OnKey(Playing() ? button::kPause : button::kPlay);
+        OnKey(playback_.playing() ? button::kPause : button::kPlay);
         return;
     case keys::kVolumeUp:
     case keys::kVolumeDown: {
         const int notch = mapping::volumeKnobLift(services_.player.volume());
-        SetVolumeNotch(notch + (command == keys::kVolumeUp ? 1 : -1));
+        setVolumeNotch(notch + (command == keys::kVolumeUp ? 1 : -1));
         return;
     }
     case keys::kSelectPrevious:
     case keys::kSelectNext: {
-        const int from = state_.m_nSelected >= 0 ? state_.m_nSelected : state_.m_nCurrent;
-        SelectEntry(from + (command == keys::kSelectNext ? 1 : -1), true);
+        const int from = playback_.selected() >= 0 ? playback_.selected() : playback_.current();
+        selectEntry(from + (command == keys::kSelectNext ? 1 : -1), true);
         return;
     }
     case keys::kSelectFirst:
-        SelectEntry(0, true);
+        selectEntry(0, true);
         return;
     case keys::kSelectLast:
-        SelectEntry(static_cast<int>(state_.m_playlist.size()) - 1, true);
+        selectEntry(playback_.count() - 1, true);
         return;
     case keys::kPlaySelected:
-        ActivateEntry(state_.m_nSelected);
+        activateEntry(playback_.selected());
         return;
     default:
         // The button's own click, so the key and the mouse share every step after it.
@@ -116,27 +116,23 @@ void CVorlaneView::OnKey(int command)
     }
 }
 
-bool CVorlaneView::Playing()
-{
-    if (state_.m_bCdCurrent)
-        return state_.m_wCdDevice != 0 && !state_.m_bCdPaused && IsCdPlaying();
-    return services_.player.playState() == platform::play_state::kPlaying;
-}
-
-void CVorlaneView::SetVolumeNotch(int notch)
+void CVorlaneView::setVolumeNotch(int notch)
 {
     // The height on the slider that gives this notch, so the arithmetic is the drag's own.
     const int n = std::clamp(notch, 0, 40);
-    SetRackVolume(mapping::volumeFromY(layout::kVolumeTrack.top() + 5 + 40 - n));
+    playback_.setVolume(mapping::volumeFromY(layout::kVolumeTrack.top() + 5 + 40 - n));
 }
 
-void CVorlaneView::SetVolumeValue(int volume)
+void CVorlaneView::setVolumeValue(int volume)
 {
-    // Nearest notch: a notch is 75 hundredths of a dB over -30..0 dB.
-    SetVolumeNotch((std::clamp(volume, -3000, 0) + 3000 + 37) / 75);
+    // Nearest notch: a notch is a fortieth of the range.
+    constexpr int kRange = platform::kMediaVolumeMax - platform::kMediaVolumeMin;
+    constexpr int kNotch = kRange / 40;
+    const int v = std::clamp(volume, platform::kMediaVolumeMin, platform::kMediaVolumeMax);
+    setVolumeNotch((v - platform::kMediaVolumeMin + kNotch / 2) / kNotch);
 }
 
-void CVorlaneView::SetKeyValue(int shift)
+void CVorlaneView::setKeyValue(int shift)
 {
     if (!state_.m_bEffects)
         return;
@@ -146,49 +142,37 @@ void CVorlaneView::SetKeyValue(int shift)
 
 std::pair<double, double> CVorlaneView::seekValues()
 {
-    double position = 0;
-    double length = 0;
-    SeekValues(position, length);
-    return {position, length};
+    const SeekPlace seek = playback_.seekPlace();
+    return {seek.position, seek.length};
 }
 
-void CVorlaneView::SeekToSeconds(double seconds)
+void CVorlaneView::seekToSeconds(double seconds)
 {
     // A grab of the thumb where it is, a drag to the place of `seconds` and a release there.
-    const auto [position, length] = seekValues();
-    if (!(length > 0))
+    const SeekPlace seek = playback_.seekPlace();
+    if (!(seek.length > 0))
         return;
-    const int from = layout::kSeekTrack.left() + 10 + mapping::seekOffset(position, length);
-    const double fraction = std::clamp(seconds / length, 0.0, 1.0);
-    const int to = layout::kSeekTrack.left() + 10 + static_cast<int>(fraction * 260.0 + 0.5);
-    state_.m_nDragTarget = kDragSeek;
-    SeekPress(from, true);
-    if (state_.m_bCdCurrent)
+    const int from = layout::kSeekStart + mapping::seekOffset(seek.position, seek.length);
+    const int to = mapping::seekX(seconds / seek.length);
+    if (playback_.thumbFollowsPointer())
         DrawSeekThumbAt(to);
-    SeekDrag(to);
-    SeekRelease(to);
-    state_.m_nDragTarget = kNoDrag;
+    playback_.seekDragged(mapping::seekFraction(from), mapping::seekFraction(to));
 }
 
-void CVorlaneView::SelectEntry(int row, bool scrollIntoView)
+// The list area is cleared as for a click: the model tells the panel of the new selection.
+void CVorlaneView::selectEntry(int row, bool scrollIntoView)
 {
-    const int count = static_cast<int>(state_.m_playlist.size());
+    const int count = playback_.count();
     if (count == 0)
         return;
     row = std::clamp(row, 0, count - 1);
-    state_.m_nSelected = row;
+    playback_.select(row);
     if (scrollIntoView) {
-        if (row < state_.m_nListTop)
-            state_.m_nListTop = row;
-        else if (row >= state_.m_nListTop + layout::kListRows)
-            state_.m_nListTop = row - layout::kListRows + 1;
+        if (row < playback_.top())
+            playback_.scrollTo(row);
+        else if (row >= playback_.top() + layout::kListRows)
+            playback_.scrollTo(row - layout::kListRows + 1);
     }
-    ClearListArea();
-}
-
-void CVorlaneView::ActivateEntry(int row)
-{
-    PlayEntry(row);
 }
 
 } // namespace tumbel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/media.h"
 #include "skin_layout.h"
 
 namespace tumbel::mapping {
@@ -19,7 +20,7 @@ int regionAt(QPoint p)
 int volumeFromY(int y)
 {
     const int n = 40 - std::clamp(y - 15, 0, 40);
-    return static_cast<int>(n * 0.025 * 3000.0 - 3000.0);
+    return static_cast<int>(n * 0.025 * -platform::kMediaVolumeMin + platform::kMediaVolumeMin);
 }
 
 int keyShiftFromY(int y)
@@ -50,9 +51,16 @@ int listTopFromDrag(int y, int count)
     return static_cast<int>(p / 60.0 * (count - 1));
 }
 
-int listRowAt(int y, int top) { return top + (y - 165) / layout::kListRowHeight; }
+int listRowAt(int y, int top)
+{
+    return top + (y - 165) / layout::kListRowHeight;
+}
 
-int volumeKnobLift(int volume) { return static_cast<int>((volume + 3000) * (1.0 / 3000.0) * 40.0); }
+int volumeKnobLift(int volume)
+{
+    constexpr int kRange = platform::kMediaVolumeMax - platform::kMediaVolumeMin;
+    return static_cast<int>((volume - platform::kMediaVolumeMin) * (1.0 / kRange) * 40.0);
+}
 
 QRect volumeKnob(int volume)
 {
@@ -60,7 +68,10 @@ QRect volumeKnob(int volume)
     return {150, 50 - k, 10, 10};
 }
 
-QRect keyKnob(int keyShift) { return {150, 110 - 5 * (keyShift + 4), 10, 10}; }
+QRect keyKnob(int keyShift)
+{
+    return {150, 110 - 5 * (keyShift + 4), 10, 10};
+}
 
 int scrollKnobOffset(int top, int count)
 {
@@ -69,18 +80,34 @@ int scrollKnobOffset(int top, int count)
     return static_cast<int>(static_cast<double>(top) / (count - 1) * 60.0);
 }
 
-QRect scrollKnob(int top, int count) { return {150, 160 + scrollKnobOffset(top, count), 10, 10}; }
+QRect scrollKnob(int top, int count)
+{
+    return {150, 160 + scrollKnobOffset(top, count), 10, 10};
+}
+
+double seekFraction(int x)
+{
+    return std::clamp(x - layout::kSeekStart, 0, layout::kSeekSpan) * (1.0 / layout::kSeekSpan);
+}
+
+int seekX(double fraction)
+{
+    return layout::kSeekStart + static_cast<int>(std::clamp(fraction, 0.0, 1.0) * layout::kSeekSpan + 0.5);
+}
 
 int seekOffset(double position, double length)
 {
     if (length == 0)
         return 0;
-    const double offset = position / length * 260.0;
+    const double offset = position / length * layout::kSeekSpan;
     if (!std::isfinite(offset) || offset > 1e6 || offset < -1e6)
         return 0;
     return static_cast<int>(offset);
 }
 
-QRect seekThumb(int offset) { return {10 + offset, 132, 20, 17}; }
+QRect seekThumb(int offset)
+{
+    return {QPoint(layout::kSeekTrack.left() + offset, layout::kSeekTrack.top()), layout::kThumbSize};
+}
 
 } // namespace tumbel::mapping

@@ -11,7 +11,8 @@ namespace tumbel::mapping {
 // The first region containing `p`, or -1 (layout::Region order).
 int regionAt(QPoint p);
 
-// Volume (hundredths of a dB, -3000..0) for a press or drag at height y on the volume slider.
+// Volume (the media player's range, platform/media.h) for a press or drag at height y on the
+// volume slider.
 int volumeFromY(int y);
 // Key shift (-4..+4) for a press or drag at height y on the key slider.
 int keyShiftFromY(int y);
@@ -27,7 +28,11 @@ QRect volumeKnob(int volume);
 QRect keyKnob(int keyShift);
 int scrollKnobOffset(int top, int count);
 QRect scrollKnob(int top, int count);
-// The seek thumb's offset along the track: whole part of position / length x 260; 0 when the
+// The place on the seek bar for a pointer at x: the fraction (0..1) of the entry.
+double seekFraction(int x);
+// The pointer's x for a fraction of the entry, rounded to the nearest pixel.
+int seekX(double fraction);
+// The seek thumb's offset along the track: whole part of position / length x the span; 0 when the
 // length is 0 or the result is not a number.
 int seekOffset(double position, double length);
 QRect seekThumb(int offset);

@@ -24,7 +24,7 @@ std::filesystem::path CVorlaneView::settingsFile() const
     return platform::systemRoot() / "tumbel.ini";
 }
 
-qreal CVorlaneView::ScreenScale() const
+qreal CVorlaneView::screenScale() const
 {
     if (services_.screenScale)
         return services_.screenScale();
@@ -47,11 +47,10 @@ void CVorlaneView::LoadSettings()
     const int checkAudioCd = profile::readInt(file, kSection, "Check_Audio_CD", 0);
     const std::string skinFile = profile::readString(file, kSection, "Skin_File", "", kSkinFileBuffer);
 
-    // A hand-edited value outside the four modes would index past the repeat labels; start with
-    // repeat off instead.
-    state_.m_nRepeatMode = repeat >= 0 && repeat <= 3 ? repeat : 0;
+    // A hand-edited value outside the four modes starts with repeat off.
+    playback_.setRepeatMode(repeat);
     placement_ = QPoint(x, y);
-    state_.m_bCheckAudioCd = checkAudioCd != 0;
+    playback_.setDiscScan(checkAudioCd != 0);
     skin_.setSkinFile(QString::fromStdString(skinFile));
 
     services_.player.setMute(mute != 0);
@@ -63,10 +62,10 @@ void CVorlaneView::SaveSettings()
     namespace profile = platform::profile;
     const std::filesystem::path file = settingsFile();
     // Write failures are not reported: the player is closing and has no one to tell.
-    profile::writeInt(file, kSection, "Repeat", state_.m_nRepeatMode);
+    profile::writeInt(file, kSection, "Repeat", playback_.repeatMode());
     profile::writeInt(file, kSection, "Mute", services_.player.mute() ? 1 : 0);
     profile::writeInt(file, kSection, "Volume", services_.player.volume());
-    const QPoint at = toScreenPixels(frame_.pos(), ScreenScale());
+    const QPoint at = toScreenPixels(frame_.pos(), screenScale());
     profile::writeInt(file, kSection, "Position_X", at.x());
     profile::writeInt(file, kSection, "Position_Y", at.y());
     profile::writeString(file, kSection, "Skin_File", skin_.skinFile().toStdString());

@@ -77,7 +77,7 @@ void CVorlaneView::SaveRecording()
     const std::filesystem::path path = QFile::encodeName(*file).toStdString();
     std::error_code why;
     if (services_.recorder.save(path, why) == platform::WaveRecError::SaveError)
-        ReportFileFailure(QStringLiteral("Cannot write the recording"), path, why);
+        reportFileFailure(QStringLiteral("Cannot write the recording"), path, why);
 }
 
 void CVorlaneView::CloseRecorder()

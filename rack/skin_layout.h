@@ -15,8 +15,8 @@ inline constexpr int kSkinWidth = 300;
 inline constexpr int kSkinHeight = 520;
 
 struct SkinButtonPlace {
-    int id;      // command id, and the tip string 61204 + (id - 1000)
-    QRect place; // on the panel; the normal look is the panel image under it
+    int id;           // command id, and the tip string 61204 + (id - 1000)
+    QRect place;      // on the panel; the normal look is the panel image under it
     QPoint pressedAt; // top left of the pressed look in the skin image
 };
 
@@ -28,26 +28,50 @@ extern const std::array<SkinButtonPlace, kButtonCount> kButtons;
 inline constexpr QPoint kKnob[3] = {{20, 270}, {30, 270}, {40, 270}};        // volume, key, scroll
 inline constexpr QPoint kKnobDragged[3] = {{20, 280}, {30, 280}, {40, 280}}; // the same, dragged
 inline constexpr QSize kKnobSize{10, 10};
-inline constexpr QPoint displayDigit(int d) { return {15 * d, 300}; }
-inline constexpr QPoint recorderDigit(int d) { return {150 + 15 * d, 300}; }
+inline constexpr QPoint displayDigit(int d)
+{
+    return {15 * d, 300};
+}
+inline constexpr QPoint recorderDigit(int d)
+{
+    return {150 + 15 * d, 300};
+}
 inline constexpr QSize kDigitSize{15, 20};
 inline constexpr int kThumbFrames = 14;
-inline constexpr QPoint thumbFrame(int k, bool dragged) { return {20 * k, dragged ? 340 : 320}; }
+inline constexpr QPoint thumbFrame(int k, bool dragged)
+{
+    return {20 * k, dragged ? 340 : 320};
+}
 inline constexpr QSize kThumbSize{20, 17};
 inline constexpr int kLogoFrames = 5;
-inline constexpr QPoint logoFrame(int k) { return {60 * k, 360}; }
+inline constexpr QPoint logoFrame(int k)
+{
+    return {60 * k, 360};
+}
 inline constexpr QSize kLogoSize{60, 40};
-inline constexpr QPoint repeatLabel(int mode) { return {40 * (mode - 1), 400}; } // modes 1..3
+inline constexpr QPoint repeatLabel(int mode)
+{
+    return {40 * (mode - 1), 400};
+} // modes 1..3
 inline constexpr QSize kRepeatLabelSize{40, 10};
 inline constexpr QPoint kMuteLabel{120, 400};
 inline constexpr QPoint kVoiceOnMark{160, 400};
 inline constexpr QPoint kVoiceOffMark{190, 400};
 inline constexpr QSize kVoiceMarkSize{30, 10};
-inline constexpr QPoint keyLabel(int shift) { return {30 * (shift + 4), 410}; } // -4..+4
+inline constexpr QPoint keyLabel(int shift)
+{
+    return {30 * (shift + 4), 410};
+} // -4..+4
 inline constexpr QSize kKeyLabelSize{30, 10};
-inline constexpr QPoint mixerModeName(int mode) { return {70 * mode, 420}; } // 0..3
+inline constexpr QPoint mixerModeName(int mode)
+{
+    return {70 * mode, 420};
+} // 0..3
 inline constexpr QSize kMixerModeSize{70, 10};
-inline constexpr QPoint presetName(int p) { return {100 * (p % 3), 430 + 10 * (p / 3)}; } // 0..25
+inline constexpr QPoint presetName(int p)
+{
+    return {100 * (p % 3), 430 + 10 * (p / 3)};
+} // 0..25
 inline constexpr QPoint kNoPresetName{200, 510};
 inline constexpr QSize kPresetNameSize{100, 10};
 
@@ -69,13 +93,23 @@ inline constexpr QRect kVolumeTrack{150, 10, 10, 50};
 inline constexpr QRect kKeyTrack{150, 70, 10, 50};
 inline constexpr QRect kLogoArea{230, 20, 60, 40};
 inline constexpr QRect kSeekTrack{10, 132, 280, 17};
+// The seek thumb (kThumbSize wide) spans the track: its middle runs over kSeekSpan pixels from
+// x kSeekStart, so its left edge from the track's left.
+inline constexpr int kSeekStart = 20;
+inline constexpr int kSeekSpan = 260;
 inline constexpr QRect kListArea{10, 165, 130, 60};
 inline constexpr int kListRowHeight = 12;
 inline constexpr int kListRows = 5;
 // The two columns of a list row, as x and width: the file name and its length ("mm:ss"). A text
 // is clipped to its column; the length text must fit its column whole.
-inline constexpr QRect listNameColumn(int row) { return {14, 165 + kListRowHeight * row, 94, kListRowHeight}; }
-inline constexpr QRect listLengthColumn(int row) { return {112, 165 + kListRowHeight * row, 24, kListRowHeight}; }
+inline constexpr QRect listNameColumn(int row)
+{
+    return {14, 165 + kListRowHeight * row, 94, kListRowHeight};
+}
+inline constexpr QRect listLengthColumn(int row)
+{
+    return {112, 165 + kListRowHeight * row, 24, kListRowHeight};
+}
 inline constexpr QRect kScrollTrack{150, 160, 10, 70};
 inline constexpr QPoint kRecorderDigits[4] = {{210, 180}, {225, 180}, {260, 180}, {275, 180}};
 inline constexpr QRect kRecorderFormatArea{210, 210, 85, 10};
@@ -94,10 +128,10 @@ inline constexpr QRect kRegions[kRegionCount] = {
 // The window: frame size and the outline that rounds the panel's corners.
 inline constexpr QSize kFrameSize{320, 285};
 inline constexpr QSize kFrameSizeWindows95{302, 252};
-inline constexpr QPoint kWindowOutline[20] = {
-    {0, 10},    {2, 6},     {4, 4},     {6, 2},     {10, 0},    {295, 0},   {296, 1},
-    {298, 3},   {300, 6},   {300, 7},   {300, 242}, {298, 245}, {297, 247}, {295, 249},
-    {292, 251}, {7, 251},   {3, 248},   {2, 247},   {2, 246},   {0, 243}};
+inline constexpr QPoint kWindowOutline[20] = {{0, 10},    {2, 6},     {4, 4},     {6, 2},     {10, 0},
+                                              {295, 0},   {296, 1},   {298, 3},   {300, 6},   {300, 7},
+                                              {300, 242}, {298, 245}, {297, 247}, {295, 249}, {292, 251},
+                                              {7, 251},   {3, 248},   {2, 247},   {2, 246},   {0, 243}};
 
 // Where the popup menus open, in panel coordinates.
 inline constexpr QPoint kSkinMenuAt{210, 20};

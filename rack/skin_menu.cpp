@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <memory>
 
+#include "button_ids.h"
 #include "skin_button.h"
 #include "skin_layout.h"
 #include "ui/menu_builder.h"
@@ -13,13 +14,13 @@
 namespace tumbel {
 namespace {
 
-constexpr int kBaseSkinCommand = 32771;
-constexpr int kFirstSkinFileCommand = 64000;
-constexpr int kMaxSkinFiles = 1000;
+constexpr int kBaseSkinCommand = menu::kBaseSkin;
+constexpr int kFirstSkinFileCommand = menu::kFirstSkinFile;
+constexpr int kMaxSkinFiles = menu::kLastSkinFile - menu::kFirstSkinFile + 1;
 
 } // namespace
 
-QStringList CVorlaneView::SkinFiles() const
+QStringList CVorlaneView::skinFiles() const
 {
     // Sorted by name, so the menu and the command that follows it count the same files in the
     // same order; the pattern matches without regard to case, as file searches on the original
@@ -41,7 +42,7 @@ QStringList CVorlaneView::SkinFiles() const
 
 void CVorlaneView::ShowSkinMenu()
 {
-    const QStringList files = SkinFiles();
+    const QStringList files = skinFiles();
     // The first popup of the menu resource: "Base Skin" and a separator, in the pack's language.
     // A pack without it leaves the files alone in the menu.
     std::unique_ptr<QMenu> loaded = ui::buildMenu(resources_.menu(IDR_SKIN_MENU), this);
@@ -77,7 +78,7 @@ void CVorlaneView::BaseSkinCommand()
 
 void CVorlaneView::SkinFileCommand(int index)
 {
-    const QStringList files = SkinFiles();
+    const QStringList files = skinFiles();
     if (index < 0 || index >= files.size())
         return; // the file went away between the menu and the command
     skin_.setSkinFile(files[index]);

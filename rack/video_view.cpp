@@ -52,4 +52,16 @@ void VideoView::paintEvent(QPaintEvent*)
     painter.drawImage(target, picture_);
 }
 
+VideoFeed::VideoFeed(platform::MediaPlayer& player, QWidget* parent)
+    : player_(player), window_(new VideoView(parent))
+{
+    player_.setVideoFrameHandler(
+        [window = window_](const platform::VideoFrame& frame) { window->showFrame(frame); });
+}
+
+VideoFeed::~VideoFeed()
+{
+    player_.setVideoFrameHandler({});
+}
+
 } // namespace tumbel

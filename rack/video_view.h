@@ -28,4 +28,20 @@ private:
     QImage picture_;
 };
 
+// The visible player's pictures shown in a VideoView on `parent`: the player's picture handler
+// is held from construction to destruction (the player outlives the panel).
+class VideoFeed {
+public:
+    VideoFeed(platform::MediaPlayer& player, QWidget* parent);
+    ~VideoFeed();
+    VideoFeed(const VideoFeed&) = delete;
+    VideoFeed& operator=(const VideoFeed&) = delete;
+
+    VideoView* window() const { return window_; }
+
+private:
+    platform::MediaPlayer& player_;
+    VideoView* window_; // owned by its parent widget
+};
+
 } // namespace tumbel

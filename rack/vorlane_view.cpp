@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "cd_track_path.h"
 #include "main_frame.h"
 #include "panel_accessible.h"
 #include "panel_keys.h"
@@ -19,6 +18,8 @@
 #include "pointer_mapping.h"
 #include "skin_button.h"
 #include "skin_layout.h"
+#include "ui/fd_notifier.h"
+#include "video_view.h"
 
 namespace tumbel {
 namespace {
@@ -40,8 +41,9 @@ constexpr int kTickMs = 300;
 } // namespace
 
 CVorlaneView::CVorlaneView(RackServices services, CMainFrame& frame)
-    : QWidget(&frame), services_(std::move(services)), frame_(frame), driver_(services_.devices),
-      resources_(ResourceModule::program()), skin_([this] { return resources_.bitmap(IDB_SKIN); })
+    : QWidget(&frame), services_(std::move(services)), frame_(frame), playback_(services_),
+      driver_(services_.devices), resources_(ResourceModule::program()),
+      skin_([this] { return resources_.bitmap(IDB_SKIN); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
@@ -70,29 +72,12 @@ void CVorlaneView::OnInitialUpdate()
 
     if (services_.loadResources)
         resources_ = services_.loadResources();
-    state_.m_bCdCurrent = false;
-    state_.m_bCdPaused = false;
-    state_.m_bDriver = false;
-    state_.m_bCdListed = false;
-    state_.m_wCdDevice = 0;
-    state_.m_nEnvironment = -2;
-
     createButtons();
-
-    state_.m_nDragTarget = kNoDrag;
-    state_.m_nListTop = 0;
-    state_.m_nCurrent = 0;
-    state_.m_nSelected = -1;
-    state_.m_bVideoHidden = true;
-    state_.m_bRestart = false;
-    state_.m_bRecorded = false;
-    state_.m_bTitleDirty = false;
-    state_.m_nKeyShift = 0;
 
     // The shuffle draw uses the C generator, seeded once per run.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     services_.probe.setAutoStart(false);
-    InitPlayback();
+    watchDevices();
 
     windows95_ = platform::osVersion().isWindows95();
 
@@ -110,6 +95,7 @@ void CVorlaneView::OnInitialUpdate()
     state_.m_bEffects = true;
     if (InitRackMixer())
         state_.m_bEffects = true;
+    playback_.setCdLine(mixer_.get());
     skin_.setSkinFile(QString());
     if (!state_.m_bDriver)
         WriteKaraokeLineEnable();
@@ -126,7 +112,7 @@ void CVorlaneView::OnInitialUpdate()
         skin_.setSkinFile(QString());
 
     placement_ = placeOnScreen(placement_, services_.screenSize ? services_.screenSize() : QSize(1024, 768),
-                               ScreenScale());
+                               screenScale());
     frame_.placeAndShow(placement_, windows95_);
 
     display_.drawStatic(skin_.image());
@@ -134,18 +120,39 @@ void CVorlaneView::OnInitialUpdate()
     setFocus(Qt::OtherFocusReason);
 }
 
+// The devices' events reach the model through the event loop; the model's changes reach the
+// panel's video window, its list and the accessibility tree.
+void CVorlaneView::watchDevices()
+{
+    video_ = std::make_unique<VideoFeed>(services_.player, this);
+    platform::MediaPlayer& player = services_.player;
+    playerEvents_ =
+        std::make_unique<ui::FdNotifier>(player.eventDescriptor(), [&player] { player.dispatchEvents(); });
+    platform::CdAudio& cd = services_.cd;
+    cdNotices_ = std::make_unique<ui::FdNotifier>(cd.noticeDescriptor(), [&cd] { cd.dispatchNotices(); });
+    playbackWatch_ = playback_.subscribe([this](unsigned changes) { playbackChanged(changes); });
+}
+
+void CVorlaneView::playbackChanged(unsigned changes)
+{
+    if (changes & Playback::kVideo)
+        video_->window()->setVisible(!playback_.videoHidden());
+    // A row picked: its highlight is drawn by the next tick on a clean area.
+    if ((changes & Playback::kSelection) && playback_.selected() >= 0)
+        ClearListArea();
+    announcePanelChanges(*this);
+}
+
 void CVorlaneView::OnDestroy()
 {
     if (!started_ || shutDown_)
         return;
     shutDown_ = true;
-    if (state_.m_wCdDevice != 0)
-        CloseCdDevice();
+    playback_.close();
     SaveSettings();
     CloseRecorder();
     CloseRackMixer();
     timer_.stop();
-    state_.m_playlist.clear();
 }
 
 void CVorlaneView::createButtons()
@@ -166,7 +173,8 @@ void CVorlaneView::OnTick()
     const QImage& skin = skin_.image();
     display_.begin(skin);
     RackState& s = state_;
-    if (s.m_bVideoHidden) {
+    const Playback& p = playback_;
+    if (p.videoHidden()) {
         StatusValues status;
         status.voiceCancel = s.m_bVoiceCancel;
         status.keyShift = s.m_nKeyShift;
@@ -177,32 +185,27 @@ void CVorlaneView::OnTick()
             status.presetIndex = static_cast<int>(driver_.listenerSnapshot().environment);
         }
         display_.drawStatusGroup(s.m_bEffects, status);
-        display_.drawMuteAndRepeat(services_.player.mute(), s.m_nRepeatMode);
-        int minutes = 0;
-        int seconds = 0;
-        PlayingTime(minutes, seconds);
-        display_.drawPlayingTime(minutes, seconds);
-        display_.drawTitle(s.m_playlist, s.m_nCurrent, s.m_bTitleDirty);
+        display_.drawMuteAndRepeat(services_.player.mute(), p.repeatMode());
+        const PlayingTime time = playback_.playingTime();
+        display_.drawPlayingTime(time.minutes, time.seconds);
+        display_.drawTitle(p.entries(), p.current(), s.m_bTitleDirty);
     }
     if (!s.m_bDriver && s.m_bEffects)
         RefreshEffectsFromMixer();
     display_.drawKeySlider(s.m_nKeyShift, s.m_nDragTarget == kDragKey);
     display_.drawLogo();
     display_.drawVolumeSlider(services_.player.volume(), s.m_nDragTarget == kDragVolume);
-    double position = 0;
-    double length = 0;
-    SeekValues(position, length);
-    display_.drawSeekBar(position, length, s.m_nDragTarget == kDragSeek,
-                         !(s.m_bCdCurrent && s.m_nDragTarget == kDragSeek));
-    display_.drawList(
-        {s.m_playlist, s.m_nListTop, s.m_nCurrent, s.m_nSelected, s.m_nDragTarget == kDragScroll});
+    const SeekPlace seek = playback_.seekPlace();
+    const bool seeking = s.m_nDragTarget == kDragSeek;
+    display_.drawSeekBar(seek.position, seek.length, seeking, !(seeking && p.thumbFollowsPointer()));
+    display_.drawList({p.entries(), p.top(), p.current(), p.selected(), s.m_nDragTarget == kDragScroll});
     display_.drawRecorder(RecorderDisplay());
     display_.end();
     repaintDirty();
+    // The place in the entry and the effects read from the mixer move without the model.
     announcePanelChanges(*this);
 
-    if (s.m_bCheckAudioCd && s.m_wCdDevice == 0)
-        ScanAudioCd();
+    playback_.scanForDisc();
     if (afterTick_) {
         // A copy: the callback may replace itself.
         const std::function<void()> afterTick = afterTick_;
@@ -210,32 +213,15 @@ void CVorlaneView::OnTick()
     }
 }
 
-void CVorlaneView::PlayingTime(int& minutes, int& seconds)
+std::pair<int, int> CVorlaneView::playingTime()
 {
-    if (state_.m_bCdCurrent) {
-        // Track-relative minutes and seconds of the drive's TMSF position.
-        const std::uint32_t p = state_.m_wCdDevice != 0 ? GetCdPosition() : 0;
-        minutes = static_cast<std::uint8_t>(p >> 8);
-        seconds = static_cast<std::uint8_t>(p >> 16);
-        return;
-    }
-    double position = services_.player.currentPosition();
-    if (position == -1)
-        position = 0;
-    minutes = static_cast<int>(position * (1.0 / 60.0));
-    seconds = static_cast<int>(position) % 60;
+    const PlayingTime time = playback_.playingTime();
+    return {time.minutes, time.seconds};
 }
 
-void CVorlaneView::SeekValues(double& position, double& length)
+QWidget* CVorlaneView::videoWindow() const
 {
-    if (state_.m_bCdCurrent) {
-        // Whole seconds of the entry's MSF length against the seconds played.
-        length = LengthSeconds(CurrentEntry());
-        position = GetCdPlayedSeconds();
-        return;
-    }
-    length = services_.player.duration();
-    position = services_.player.currentPosition();
+    return video_ ? video_->window() : nullptr;
 }
 
 void CVorlaneView::repaintDirty()

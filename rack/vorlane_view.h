@@ -1,10 +1,13 @@
 #pragma once
-// The panel: the one window of the player, drawn from the skin, holding all the player's state.
+// The panel: the one window of the player, drawn from the skin.
 //
-// Start-up runs when the frame has created the view (initialUpdate), the 300 ms tick redraws the
-// dynamic parts and scans for audio CDs, and the shutdown (shutdown) saves the settings and
-// closes the devices. Buttons, menus and pointer gestures arrive as commands and mouse events and
-// are dispatched to the engines. Everything runs on the UI thread.
+// It wires input to the engines and shows what they report. Playback (the list, its indices,
+// the repeat mode and the two roads) is the model of playback.h; the panel keeps only what its
+// drawing and the effects need (rack_state.h). Start-up runs when the frame has created the
+// view (OnInitialUpdate), the 300 ms tick redraws the dynamic parts and scans for audio CDs, and
+// the shutdown (OnDestroy) saves the settings and closes the devices. Buttons, menus, keys and
+// pointer gestures arrive as commands and mouse events and are dispatched to the engines.
+// Everything runs on the UI thread.
 
 #include <QMenu>
 #include <QPointer>
@@ -17,19 +20,21 @@
 #include "drvctl/driver_link.h"
 #include "mixer/rack_mixer.h"
 #include "panel_display.h"
+#include "playback.h"
 #include "rack_services.h"
 #include "rack_state.h"
 #include "recorder_state.h"
 #include "skin_source.h"
 
-namespace platform {
-class CdDevice;
+namespace ui {
+class FdNotifier;
 }
 
 namespace tumbel {
 
 class CMainFrame;
 class CSkinButton;
+class VideoFeed;
 
 class CVorlaneView : public QWidget {
 public:
@@ -45,6 +50,8 @@ public:
     // Runs command `id` as a button, menu item or key would. True when the id is one of ours.
     bool OnCommand(int id);
 
+    Playback& playback() { return playback_; }
+    const Playback& playback() const { return playback_; }
     RackState& state() { return state_; }
     const RackState& state() const { return state_; }
     const PanelDisplay& display() const { return display_; }
@@ -67,24 +74,44 @@ public:
     // Skin choice (the skin menu and its commands).
     void ShowSkinMenu();
     // The skin files the menu offers, in the order the folder lists them.
-    QStringList SkinFiles() const;
+    QStringList skinFiles() const;
     // The skin menu while it is open.
     QMenu* skinMenu() const { return skinMenu_; }
+    // The effects panel's environment preset menu (the Toggle environment button with the
+    // driver), while it is open; null otherwise.
+    QMenu* environmentMenu() const { return environmentMenu_; }
+    const RecorderState& recorderState() const { return recorder_; }
 
     // Playback: the window that shows the current entry's pictures (hidden for sound only).
     QWidget* videoWindow() const;
     // The minutes and seconds the panel shows as the playing time.
-    std::pair<int, int> playingTime()
-    {
-        int minutes = 0;
-        int seconds = 0;
-        PlayingTime(minutes, seconds);
-        return {minutes, seconds};
-    }
+    std::pair<int, int> playingTime();
 
     // The display operations the dispatch uses.
     void DrawSeekThumbAt(int x);
     void ClearListArea();
+
+    // Keyboard and assistive access (panel_keys.cpp): the operations the pointer reaches, by key
+    // or by value. Runs a button's command id as its click does, or one of the panel's own key
+    // actions.
+    void OnKey(int command);
+    // The volume slider at notch 0..40 (clamped), or at the notch nearest `volume`.
+    void setVolumeNotch(int notch);
+    void setVolumeValue(int volume);
+    // The key slider at `shift` (clamped to -4..+4); nothing while the effects are off.
+    void setKeyValue(int shift);
+    // Seconds played and the entry's length, as the seek bar shows them.
+    std::pair<double, double> seekValues();
+    // What dragging the seek thumb to the place of `seconds` does.
+    void seekToSeconds(double seconds);
+    // Selects list row `row` (clamped), as a click on it does; scrolls it into view if asked.
+    void selectEntry(int row, bool scrollIntoView = false);
+    // What a double click on row `row` does.
+    void activateEntry(int row) { playback_.playEntry(row); }
+
+    // Files from outside the panel (the command line, a desktop remote): adds `path` to the list
+    // as "Add file to playlist" does for each chosen file; false when it cannot be played.
+    bool addListedFile(const std::string& path) { return playback_.add(path); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -92,118 +119,63 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
-    friend struct CommandTable;
-
     void createButtons();
+    void watchDevices();
+    void playbackChanged(unsigned changes);
     void LoadSettings();
     void SaveSettings();
     void repaintDirty();
     std::filesystem::path settingsFile() const;
     // Screen pixels per window unit where the window is placed: the settings count positions in
     // screen pixels.
-    qreal ScreenScale() const;
+    qreal screenScale() const;
 
-    // Pointer handling on the five regions.
+    // Pointer handling on the five regions (dispatch.cpp).
     void pressRegion(int region, QPoint p);
+    bool seekThumbHit(QPoint p);
 
     // Commands that belong to the panel itself.
-    void PowerCommand();
-    void MinimizeCommand();
-    void ToggleRepeatMode();
     void VoiceCommand();
     void EnvironmentCommand();
-    void SaveRecordingCommand();
-    void CreateRecordingCommand();
     void BaseSkinCommand();
     void SkinFileCommand(int index);
     void skinChanged();
-    void InputSourceCommand();
 
-    // Engine commands: playback, playlist, effects and recorder. Each is a no-op until its engine
-    // is plugged in (transport.cpp, playlist.cpp, effects.cpp, recorder.cpp).
-    void PlayCommand();
-    void PauseCommand();
-    void StopCommand();
-    void ToggleMute();
-    void ToggleVoiceCancel();
-    void ToggleEnvironment();
-    void PreviousCommand();
-    void NextCommand();
-    void ForwardCommand();
-    void BackwardCommand();
+    // The playlist's dialogs (playlist.cpp); the list itself is the model's.
     void OpenMediaFile();
     void AddFiles();
-    void RemoveSelected();
-    void ClearPlaylist();
     void LoadPlaylist();
     void SavePlaylist();
+    void reportFileFailure(const QString& what, const std::filesystem::path& file, std::error_code cause);
+
+    // The effects (effects.cpp): the driver's properties, else the mixer's special lines.
+    bool InitRackMixer();
+    void WriteKaraokeLineEnable();
+    void RefreshEffectsFromMixer();
+    void CloseRackMixer();
+    void ToggleVoiceCancel();
+    void ToggleEnvironment();
+    void SelectEnvironment(int position);
+    void SetKeyShift();
+
+    // The recorder (recorder.cpp).
     void SaveRecording();
     void CreateRecordingFile();
     void StartRecording();
     void StopRecording();
     void PlayRecording();
-    void SelectEnvironment(int command);
-    void SetRackVolume(int volume);
-    void SetKeyShift();
-    void SeekPress(int x, bool onThumb);
-    void SeekDrag(int x);
-    void SeekRelease(int x);
-    void PlayEntry(int index);
-    void ScanAudioCd();
-    // Start-up and shutdown steps of the CD, recorder and mixer engines.
-    bool InitRackMixer();
-    void WriteKaraokeLineEnable();
-    void RefreshEffectsFromMixer();
-    void CloseCdDevice();
     void CloseRecorder();
-    void CloseRackMixer();
-    // What the display shows of the engines.
-    void PlayingTime(int& minutes, int& seconds);
-    void SeekValues(double& position, double& length);
+    void InputSourceCommand();
     RecorderValues RecorderDisplay();
-
-    // Playback steps the transport and the playlist share (transport.cpp, playlist.cpp,
-    // cd_player.cpp).
-    void InitPlayback();
-    void InitCdPlayer();
-    void OnEntryFinished();
-    void ShowVideoIfAny();
-    void HideVideo();
-    double ProbeLength(const std::string& path);
-    int ShuffleDraw() const;
-    // E(m_nCurrent), or the entry kept by Clear while the list is empty.
-    PlaylistEntry CurrentEntry() const;
-    void TakeUpEntry(int index);
-    void StepTo(int index);
-    void CdStart(int index, bool automatic, bool stopFirst);
-    void MediaStart(int index, bool automatic);
-    void ReportFileFailure(const QString& what, const std::filesystem::path& file, std::error_code cause);
-    bool OpenCdDevice();
-    bool IsCdPlaying();
-    void PlayCdTrack(int track, double length);
-    void ResumeCdTrack(int track, double length);
-    void PauseCd();
-    void StopCdDevice();
-    void SkipCd(int direction, int track, double length);
-    void SeekCdToFraction(double fraction);
-    double GetCdTrackLength(int track);
-    void SyncCdLine();
-    std::uint32_t GetCdPosition();
-    void PlayCdFrom(int track, int minutes, int seconds, double length);
-    int GetCdPlayedSeconds();
-    void OnCdCompletion(std::uint32_t device, bool successful);
-    std::unique_ptr<platform::CdDevice> cdDevice_;
-    std::shared_ptr<void> cdHookup_;
-    // The player's event watch; letting go of it also unhooks the player's handlers.
-    std::shared_ptr<void> playerHookup_;
-    QWidget* video_ = nullptr;
 
     RackServices services_;
     CMainFrame& frame_;
     RackState state_;
+    Playback playback_;
     drvctl::DriverLink driver_;
     std::unique_ptr<RackMixer> mixer_;
     ResourceModule resources_;
@@ -212,55 +184,19 @@ private:
     QTimer timer_;
     std::array<CSkinButton*, 26> buttons_{};
     QPointer<QMenu> skinMenu_;
+    QPointer<QMenu> environmentMenu_;
+    RecorderState recorder_;
     QPoint placement_;
     bool windows95_ = false;
     bool started_ = false;
     bool shutDown_ = false;
     std::function<void()> afterTick_;
 
-    // The effects panel's environment preset menu (the Toggle environment button with the
-    // driver), while it is open; null otherwise.
-public:
-    QMenu* environmentMenu() const { return environmentMenu_; }
-
-private:
-    QPointer<QMenu> environmentMenu_;
-
-    // The recorder (recorder.cpp).
-public:
-    const RecorderState& recorderState() const { return recorder_; }
-
-private:
-    RecorderState recorder_;
-
-    // Keyboard and assistive access (panel_keys.cpp): the operations the pointer reaches, by key
-    // or by value.
-public:
-    // Runs a button's command id as its click does, or one of the panel's own key actions.
-    void OnKey(int command);
-    bool Playing();
-    // The volume slider at notch 0..40 (clamped), or at the notch nearest `volume`.
-    void SetVolumeNotch(int notch);
-    void SetVolumeValue(int volume);
-    // The key slider at `shift` (clamped to -4..+4); nothing while the effects are off.
-    void SetKeyValue(int shift);
-    // Seconds played and the entry's length, as the seek bar shows them.
-    std::pair<double, double> seekValues();
-    // What dragging the seek thumb to the place of `seconds` does.
-    void SeekToSeconds(double seconds);
-    // Selects list row `row` (clamped), as a click on it does; scrolls it into view if asked.
-    void SelectEntry(int row, bool scrollIntoView = false);
-    // What a double click on row `row` does.
-    void ActivateEntry(int row);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-    // Files from outside the panel (the command line, a desktop remote).
-public:
-    // Adds `path` to the list as "Add file to playlist" does for each chosen file; false when it
-    // cannot be played and is left out.
-    bool AddListedFile(const std::string& path);
+    // Declared after the model they reach, so they go first: no event arrives once it is gone.
+    std::unique_ptr<VideoFeed> video_;
+    std::unique_ptr<ui::FdNotifier> playerEvents_;
+    std::unique_ptr<ui::FdNotifier> cdNotices_;
+    Playback::Subscription playbackWatch_;
 };
 
 } // namespace tumbel

@@ -64,7 +64,7 @@ public:
     // Key shift from / to the key fader (rack_mixer_scaling.h).
     void ReadKeyFader(int& keyShift);
     void WriteKeyFader(int keyShift);
-    // The CD line's volume (both channels) from the media player's volume, -3000 .. 0.
+    // The CD line's volume (both channels) from the media player's volume (platform/media.h).
     void SyncCdLineVolume(int volume);
     // The CD line's mute from the media player's mute.
     void SyncCdLineMute(bool mute);

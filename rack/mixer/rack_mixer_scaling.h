@@ -21,12 +21,10 @@ using platform::effect_lines::itemModeFromName;
 using platform::effect_lines::keyFaderValue;
 using platform::effect_lines::keyShiftFromFader;
 
-// The rack's volume: the media player's unit, -3000 (quietest) to 0 (loudest).
-inline constexpr int kMinRackVolume = -3000;
-
-// The CD line's volume for rack volume `volume` on a control whose upper bound is `maximum`:
-// the whole range at 0, else linear in steps of maximum / 3000. A volume beyond -3000 .. 0 counts
-// as the nearest end.
+// The CD line's volume for rack volume `volume` (the media player's unit, platform/media.h:
+// kMediaVolumeMin, the quietest, to kMediaVolumeMax) on a control whose upper bound is `maximum`:
+// the whole range at the top, else linear in steps of maximum / the range's width. A volume
+// beyond the range counts as its nearest end.
 std::uint32_t cdLineVolume(std::uint32_t maximum, int volume);
 
 } // namespace tumbel

@@ -165,8 +165,8 @@ void MprisPlayerAdaptor::Previous()
 
 void MprisPlayerAdaptor::seekTo(qlonglong us)
 {
-    if (remote_.seekTo(us))
-        Q_EMIT Seeked(remote_.positionUs());
+    // The model tells of the seek, and the service announces it.
+    remote_.seekTo(us);
     done();
 }
 

@@ -1,13 +1,13 @@
 // The bus side of the remote control: the connection, the two adaptors on one object, and the
-// PropertiesChanged and Seeked announcements, found by comparing the panel with what was last
-// announced, whatever changed it (a button, a key, a remote call).
+// PropertiesChanged and Seeked announcements. The playback model tells of every change, whatever
+// made it (a button, a key, a remote call, the end of an entry); the properties announced are
+// those that differ from what was last announced, and a seek is announced when the model says one
+// happened.
 
 #include "mpris_service.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <unistd.h>
 
 #include "mpris_adaptors.h"
@@ -19,10 +19,6 @@ namespace {
 const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kName = QStringLiteral("org.mpris.MediaPlayer2.tumbel");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
-constexpr int kTickMs = 300; // the panel's own tick
-
-// A position further than this from where steady playing would have taken it is a jump.
-constexpr qint64 kJumpSlackUs = 1'000'000;
 
 } // namespace
 
@@ -34,13 +30,10 @@ struct MprisService::Impl {
     QObject host;
     MprisPlayerAdaptor* player = nullptr;
     QString busName;
-    QTimer timer;
     RemoteState announced;
-    qint64 lastPosition = 0;
-    QElapsedTimer sinceLast;
+    Playback::Subscription watch;
 
     void announce(const RemoteState& now);
-    void watchForSeeks(const RemoteState& now);
 };
 
 void MprisService::Impl::announce(const RemoteState& now)
@@ -69,20 +62,6 @@ void MprisService::Impl::announce(const RemoteState& now)
     connection.send(signal);
 }
 
-void MprisService::Impl::watchForSeeks(const RemoteState& now)
-{
-    // Seeks made on the panel (a drag, Forward, Backward) show as a position that steady playing
-    // cannot explain. Remote seeks announce themselves at once.
-    const qint64 position = remote.positionUs();
-    const qint64 elapsedUs = sinceLast.restart() * 1000;
-    const bool playing = announced.status == QLatin1String("Playing");
-    const qint64 expected = lastPosition + (playing ? elapsedUs : 0);
-    const bool sameTrack = now.track.id == announced.track.id;
-    if (sameTrack && (position < lastPosition - kJumpSlackUs || position > expected + kJumpSlackUs))
-        Q_EMIT player->Seeked(position);
-    lastPosition = position;
-}
-
 MprisService::MprisService(std::unique_ptr<Impl> impl) : impl_(std::move(impl))
 {
     Impl& i = *impl_;
@@ -96,15 +75,11 @@ MprisService::MprisService(std::unique_ptr<Impl> impl) : impl_(std::move(impl))
         i.connection.registerService(i.busName);
     }
     i.announced = i.remote.state();
-    i.lastPosition = i.remote.positionUs();
-    i.sinceLast.start();
-    // A remote seek announces itself; the watch then starts from the new place.
-    QObject::connect(i.player, &MprisPlayerAdaptor::Seeked, &i.host, [&i](qlonglong position) {
-        i.lastPosition = position;
-        i.sinceLast.restart();
+    i.watch = i.remote.watch([this](bool seeked) {
+        refresh();
+        if (seeked)
+            Q_EMIT impl_->player->Seeked(impl_->remote.positionUs());
     });
-    QObject::connect(&i.timer, &QTimer::timeout, &i.host, [this] { refresh(); });
-    i.timer.start(kTickMs);
 }
 
 MprisService::~MprisService()
@@ -136,9 +111,7 @@ QString MprisService::busName() const
 
 void MprisService::refresh()
 {
-    const RemoteState now = impl_->remote.state();
-    impl_->watchForSeeks(now);
-    impl_->announce(now);
+    impl_->announce(impl_->remote.state());
 }
 
 } // namespace tumbel

@@ -23,8 +23,8 @@ public:
 
     // The bus name it holds (another instance running gives a name of its own).
     QString busName() const;
-    // Compares the panel with what was last announced and announces the differences; a timer
-    // runs it at the panel's tick rate, and every remote call ends with it.
+    // Compares the panel with what was last announced and announces the differences; every
+    // change the playback model tells of, and every remote call, ends with it.
     void refresh();
 
     struct Impl;

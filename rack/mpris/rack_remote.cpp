@@ -19,8 +19,9 @@ namespace tumbel {
 
 namespace {
 
-// The volume slider spans -30..0 dB in hundredths.
-constexpr int kVolumeFloor = -3000;
+// The volume slider spans the player's range, -30..0 dB in hundredths.
+constexpr int kVolumeFloor = platform::kMediaVolumeMin;
+constexpr int kVolumeRange = platform::kMediaVolumeMax - platform::kMediaVolumeMin;
 
 // Loop status and shuffle of each repeat mode; shuffle keeps playing past the list's end.
 struct ModeView {
@@ -43,24 +44,24 @@ qint64 toUs(double seconds)
 
 RemoteState RackRemote::state()
 {
-    const RackState& s = view_.state();
+    Playback& p = view_.playback();
     RemoteState r;
-    if (view_.Playing())
+    if (p.playing())
         r.status = QStringLiteral("Playing");
-    else if (s.m_bCdCurrent ? s.m_bCdPaused : view_.player().playState() == platform::play_state::kPaused)
+    else if (p.paused())
         r.status = QStringLiteral("Paused");
     else
         r.status = QStringLiteral("Stopped");
-    const ModeView mode = kModes[std::clamp(s.m_nRepeatMode, 0, 3)];
+    const ModeView mode = kModes[std::clamp(p.repeatMode(), 0, 3)];
     r.loop = mode.loop;
     r.shuffle = mode.shuffle;
     r.volume =
-        std::clamp(static_cast<double>(view_.player().volume() - kVolumeFloor) / -kVolumeFloor, 0.0, 1.0);
-    const int count = static_cast<int>(s.m_playlist.size());
+        std::clamp(static_cast<double>(view_.player().volume() - kVolumeFloor) / kVolumeRange, 0.0, 1.0);
+    const int count = p.count();
     r.hasEntries = count > 0;
-    if (s.m_nCurrent >= 0 && s.m_nCurrent < count) {
-        const PlaylistEntry& e = s.m_playlist[static_cast<std::size_t>(s.m_nCurrent)];
-        r.track.id = QStringLiteral("/org/ostrel/Tumbel/entry/%1").arg(s.m_nCurrent);
+    if (p.current() >= 0 && p.current() < count) {
+        const PlaylistEntry& e = p.entries()[static_cast<std::size_t>(p.current())];
+        r.track.id = QStringLiteral("/org/ostrel/Tumbel/entry/%1").arg(p.current());
         r.track.title = QFile::decodeName(std::string(FileNamePart(e.path)).c_str());
         r.track.lengthUs = toUs(LengthSeconds(e));
         if (IsCdTrackPath(e.path))
@@ -74,6 +75,12 @@ RemoteState RackRemote::state()
 qint64 RackRemote::positionUs()
 {
     return toUs(view_.seekValues().first);
+}
+
+Playback::Subscription RackRemote::watch(std::function<void(bool seeked)> changed)
+{
+    return view_.playback().subscribe(
+        [changed = std::move(changed)](unsigned changes) { changed((changes & Playback::kSeek) != 0); });
 }
 
 void RackRemote::play()
@@ -105,22 +112,22 @@ bool RackRemote::seekTo(qint64 us)
 {
     if (!(view_.seekValues().second > 0))
         return false;
-    view_.SeekToSeconds(static_cast<double>(us) / 1e6);
+    view_.seekToSeconds(static_cast<double>(us) / 1e6);
     return true;
 }
 
 bool RackRemote::openFile(const QString& path)
 {
-    if (!view_.AddListedFile(QFile::encodeName(path).toStdString()))
+    if (!view_.addListedFile(QFile::encodeName(path).toStdString()))
         return false;
-    view_.ActivateEntry(static_cast<int>(view_.state().m_playlist.size()) - 1);
+    view_.activateEntry(view_.playback().count() - 1);
     return true;
 }
 
 void RackRemote::pressRepeatUntil(int mode)
 {
     // The button cycles through four modes, so four presses reach any of them.
-    for (int i = 0; i < 4 && view_.state().m_nRepeatMode != mode; ++i)
+    for (int i = 0; i < 4 && view_.playback().repeatMode() != mode; ++i)
         view_.OnKey(button::kRepeatMode);
 }
 
@@ -136,7 +143,7 @@ void RackRemote::setShuffle(bool on)
 {
     if (on)
         pressRepeatUntil(kShuffle);
-    else if (view_.state().m_nRepeatMode == kShuffle)
+    else if (view_.playback().repeatMode() == kShuffle)
         pressRepeatUntil(kRepeatOff);
 }
 
@@ -145,7 +152,7 @@ void RackRemote::setVolume(double volume)
     if (!std::isfinite(volume))
         return;
     const double v = std::clamp(volume, 0.0, 1.0);
-    view_.SetVolumeValue(kVolumeFloor + static_cast<int>(std::lround(v * -kVolumeFloor)));
+    view_.setVolumeValue(kVolumeFloor + static_cast<int>(std::lround(v * kVolumeRange)));
 }
 
 void RackRemote::quit()

@@ -6,6 +6,9 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
+
+#include "playback.h"
 
 namespace tumbel {
 
@@ -38,6 +41,9 @@ public:
 
     RemoteState state();
     qint64 positionUs();
+    // Hears every change of the panel's playback (playback.h), whatever made it; `seeked` is
+    // true when the place in the entry jumped.
+    [[nodiscard]] Playback::Subscription watch(std::function<void(bool seeked)> changed);
 
     void play();
     void pause();

@@ -4,22 +4,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "button_ids.h"
 #include "platform/cd_time.h"
 #include "playing_rack.h"
 
 namespace {
 
 using racktest::PlayingRack;
-
-enum Command {
-    kPlay = 1002,
-    kPause = 1003,
-    kStop = 1004,
-    kPrevious = 1009,
-    kNext = 1010,
-    kForward = 1011,
-    kBackward = 1012
-};
+namespace button = tumbel::button;
 
 std::string discText(const std::string& name)
 {
@@ -41,10 +33,10 @@ protected:
     void scanDisc()
     {
         drive("cd-insert", "twelve-tracks");
-        rack.state().m_bCheckAudioCd = true;
+        rack.playback().setDiscScan(true);
         rack.view().OnTick();
-        ASSERT_EQ(rack.state().m_playlist.size(), 12u);
-        rack.state().m_bCheckAudioCd = false;
+        ASSERT_EQ(rack.playback().entries().size(), 12u);
+        rack.playback().setDiscScan(false);
     }
     // Track-relative minutes and seconds of the drive's position, as the panel shows them.
     std::pair<int, int> shownTime() { return rack.view().playingTime(); }
@@ -55,52 +47,52 @@ TEST_F(Cd, TheScanListsAnInsertedDiscAfterTheListAndAnOpenDoorTakesEveryTrackOut
 {
     const std::string song = PlayingRack::media("song.json", 5);
     rack.list({song});
-    rack.state().m_bCheckAudioCd = true;
+    rack.playback().setDiscScan(true);
     rack.view().OnTick();
-    EXPECT_EQ(rack.state().m_playlist.size(), 1u); // an empty drive lists nothing
+    EXPECT_EQ(rack.playback().entries().size(), 1u); // an empty drive lists nothing
 
     drive("cd-insert", "twelve-tracks");
     rack.view().OnTick();
-    ASSERT_EQ(rack.state().m_playlist.size(), 13u);
-    EXPECT_EQ(rack.state().m_playlist[1].path, "Track01.cda");
-    EXPECT_EQ(rack.state().m_playlist[9].path, "Track09.cda");
-    EXPECT_EQ(rack.state().m_playlist[10].path, "Track10.cda");
-    EXPECT_EQ(rack.state().m_playlist[12].path, "Track12.cda");
-    EXPECT_EQ(rack.state().m_playlist[4].length, platform::cd::pack(platform::cd::Msf{2, 41, 37}));
+    ASSERT_EQ(rack.playback().entries().size(), 13u);
+    EXPECT_EQ(rack.playback().entries()[1].path, "Track01.cda");
+    EXPECT_EQ(rack.playback().entries()[9].path, "Track09.cda");
+    EXPECT_EQ(rack.playback().entries()[10].path, "Track10.cda");
+    EXPECT_EQ(rack.playback().entries()[12].path, "Track12.cda");
+    EXPECT_EQ(rack.playback().entries()[4].length, platform::cd::pack(platform::cd::Msf{2, 41, 37}));
     rack.view().OnTick();
-    EXPECT_EQ(rack.state().m_playlist.size(), 13u); // listed once
+    EXPECT_EQ(rack.playback().entries().size(), 13u); // listed once
 
     // The current entry is the last track: once it is gone the current index stays in the list.
-    rack.state().m_nCurrent = 12;
-    rack.state().m_nListTop = 10;
-    rack.state().m_nSelected = 11;
+    rack.playback().cue(12);
+    rack.playback().scrollTo(10);
+    rack.playback().select(11);
     drive("cd-eject");
     rack.view().OnTick();
-    ASSERT_EQ(rack.state().m_playlist.size(), 1u);
-    EXPECT_EQ(rack.state().m_playlist[0].path, song);
-    EXPECT_EQ(rack.state().m_nCurrent, 0);
-    EXPECT_EQ(rack.state().m_nListTop, 0);
-    EXPECT_EQ(rack.state().m_nSelected, -1);
+    ASSERT_EQ(rack.playback().entries().size(), 1u);
+    EXPECT_EQ(rack.playback().entries()[0].path, song);
+    EXPECT_EQ(rack.playback().current(), 0);
+    EXPECT_EQ(rack.playback().top(), 0);
+    EXPECT_EQ(rack.playback().selected(), -1);
 
     drive("cd-close");
     rack.view().OnTick();
-    EXPECT_EQ(rack.state().m_playlist.size(), 13u);
+    EXPECT_EQ(rack.playback().entries().size(), 13u);
 }
 
 TEST_F(Cd, ATrackThatEndsPlaysTheNextAndAReplacedPlayDoesNotAdvance)
 {
     scanDisc();
-    rack.state().m_nListTop = 7;
+    rack.playback().scrollTo(7);
     rack.doubleClickRow(7); // Track08, 0:31
-    ASSERT_NE(rack.state().m_wCdDevice, 0u);
-    EXPECT_TRUE(rack.state().m_bCdCurrent);
+    ASSERT_NE(rack.playback().cdDevice(), 0u);
+    EXPECT_TRUE(rack.playback().onCdRoad());
     rack.run(10);
-    rack.command(kNext); // the play of Track08 is superseded by Track09's
+    rack.command(button::kNext); // the play of Track08 is superseded by Track09's
     rack.run(1);
-    EXPECT_EQ(rack.state().m_nCurrent, 8);
-    rack.command(kPrevious);
+    EXPECT_EQ(rack.playback().current(), 8);
+    rack.command(button::kPrevious);
     rack.run(31.5);
-    EXPECT_EQ(rack.state().m_nCurrent, 8);
+    EXPECT_EQ(rack.playback().current(), 8);
     EXPECT_EQ(shownTime(), std::make_pair(0, 0));
 }
 
@@ -114,15 +106,16 @@ TEST_F(Cd, SkipsMoveTwentySecondsWithinTheTrackAndPastTheEndMoveOn)
         int current;
     };
     scanDisc();
-    for (const Case& c : {Case{0, 125, kForward, {2, 25}, 0}, Case{5, 190, kForward, {3, 27}, 5},
-                          Case{0, 72, kBackward, {0, 52}, 0}, Case{0, 15, kBackward, {0, 0}, 0},
-                          Case{0, 175, kForward, {0, 0}, 1}}) {
+    for (const Case& c :
+         {Case{0, 125, button::kForward, {2, 25}, 0}, Case{5, 190, button::kForward, {3, 27}, 5},
+          Case{0, 72, button::kBackward, {0, 52}, 0}, Case{0, 15, button::kBackward, {0, 0}, 0},
+          Case{0, 175, button::kForward, {0, 0}, 1}}) {
         SCOPED_TRACE(testing::Message() << "row " << c.row << " at " << c.at);
         rack.doubleClickRow(c.row);
         rack.run(c.at);
         rack.command(c.command);
         rack.run(0);
-        EXPECT_EQ(rack.state().m_nCurrent, c.current);
+        EXPECT_EQ(rack.playback().current(), c.current);
         EXPECT_EQ(shownTime(), c.shown);
     }
 }
@@ -146,13 +139,13 @@ TEST_F(Cd, TheSeekBarPlaysFromItsFractionAndADragKeepsThePause)
     EXPECT_EQ(shownTime(), std::make_pair(1, 5));
 
     // Paused before the drag, it stays paused where it is let go.
-    rack.command(kPause);
+    rack.command(button::kPause);
     rack.press(racktest::thumbAt(65, 250));
     rack.drag({racktest::seekX(0.5), 140});
     rack.release({racktest::seekX(0.5), 140});
     rack.run(3);
     EXPECT_EQ(shownTime(), std::make_pair(2, 5));
-    rack.command(kPlay);
+    rack.command(button::kPlay);
     rack.run(3);
     EXPECT_EQ(shownTime(), std::make_pair(2, 8));
 }
@@ -162,14 +155,14 @@ TEST_F(Cd, StopClosesTheDeviceAndPauseThenPlayResumes)
     scanDisc();
     rack.doubleClickRow(0);
     rack.run(20);
-    rack.command(kPause);
+    rack.command(button::kPause);
     rack.run(20);
     EXPECT_EQ(shownTime(), std::make_pair(0, 20));
-    rack.command(kPlay);
+    rack.command(button::kPlay);
     rack.run(2);
     EXPECT_EQ(shownTime(), std::make_pair(0, 22));
-    rack.command(kStop);
-    EXPECT_EQ(rack.state().m_wCdDevice, 0u);
+    rack.command(button::kStop);
+    EXPECT_EQ(rack.playback().cdDevice(), 0u);
     EXPECT_EQ(shownTime(), std::make_pair(0, 0));
 }
 

@@ -1,5 +1,6 @@
 // Pointer gestures and commands on the panel.
 
+#include "button_ids.h"
 #include "rack_fixture.h"
 #include "skin_button.h"
 
@@ -19,7 +20,7 @@ struct Dispatch : ::testing::Test {
     void fill(int count)
     {
         for (int i = 0; i < count; ++i)
-            view->state().m_playlist.push_back({"/music/" + std::to_string(i) + ".wav", 60});
+            view->playback().append({"/music/" + std::to_string(i) + ".wav", 60});
     }
 };
 
@@ -85,7 +86,7 @@ TEST_F(Dispatch, ListClicksSelectExistingRows)
     for (const Case& c : cases) {
         press({50, c.y});
         release({50, c.y});
-        EXPECT_EQ(view->state().m_nSelected, c.selected) << "y " << c.y;
+        EXPECT_EQ(view->playback().selected(), c.selected) << "y " << c.y;
     }
 }
 
@@ -93,9 +94,9 @@ TEST_F(Dispatch, ScrollBarPressesMoveTheTop)
 {
     fill(11);
     press({155, 230});
-    EXPECT_EQ(view->state().m_nListTop, 0); // outside the region
+    EXPECT_EQ(view->playback().top(), 0); // outside the region
     press({155, 229});
-    EXPECT_EQ(view->state().m_nListTop, 10);
+    EXPECT_EQ(view->playback().top(), 10);
     release({155, 229});
 }
 
@@ -103,17 +104,17 @@ TEST_F(Dispatch, EmptyListIgnoresPressesAndDoubleClicks)
 {
     press({50, 170});
     QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 170));
-    EXPECT_EQ(view->state().m_nSelected, -1);
+    EXPECT_EQ(view->playback().selected(), -1);
     press({155, 200});
-    EXPECT_EQ(view->state().m_nListTop, 0);
+    EXPECT_EQ(view->playback().top(), 0);
 }
 
 TEST_F(Dispatch, RepeatButtonCyclesThroughFourModes)
 {
     const int expected[] = {1, 2, 3, 0};
     for (int mode : expected) {
-        QTest::mouseClick(view->button(1005), Qt::LeftButton);
-        EXPECT_EQ(view->state().m_nRepeatMode, mode);
+        QTest::mouseClick(view->button(tumbel::button::kRepeatMode), Qt::LeftButton);
+        EXPECT_EQ(view->playback().repeatMode(), mode);
     }
 }
 
@@ -123,14 +124,14 @@ TEST_F(Dispatch, EffectCommandsAndKeySliderAreInertWithoutEffects)
     press({155, 75});
     EXPECT_EQ(view->state().m_nKeyShift, 0);
     EXPECT_EQ(view->state().m_nDragTarget, tumbel::kNoDrag);
-    EXPECT_TRUE(view->OnCommand(1007));
-    EXPECT_TRUE(view->OnCommand(1008));
+    EXPECT_TRUE(view->OnCommand(tumbel::button::kVoice));
+    EXPECT_TRUE(view->OnCommand(tumbel::button::kEnvironment));
     EXPECT_FALSE(view->OnCommand(1026));
 }
 
 TEST_F(Dispatch, PowerClosesThroughTheShutdown)
 {
-    view->OnCommand(1000);
+    view->OnCommand(tumbel::button::kPower);
     EXPECT_TRUE(rack.frame().isVisible());
     QCoreApplication::processEvents();
     EXPECT_FALSE(rack.frame().isVisible());

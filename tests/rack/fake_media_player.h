@@ -19,7 +19,12 @@ public:
     double duration() const override { return length; }
     int playState() const override { return state; }
     int volume() const override { return level; }
-    void setVolume(int v) override { level = v < -3000 ? -3000 : (v > 0 ? 0 : v); }
+    void setVolume(int v) override
+    {
+        level = v < platform::kMediaVolumeMin
+                    ? platform::kMediaVolumeMin
+                    : (v > platform::kMediaVolumeMax ? platform::kMediaVolumeMax : v);
+    }
     bool mute() const override { return muted; }
     void setMute(bool on) override { muted = on; }
     int imageSourceWidth() const override { return 0; }

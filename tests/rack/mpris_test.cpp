@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "button_ids.h"
 #include "mpris_service.h"
 #include "planted_fifo.h"
 #include "playing_rack.h"
@@ -163,7 +164,7 @@ TEST_F(Mpris, NextAndPreviousChangeTheMetadata)
     EXPECT_TRUE(first.value(QStringLiteral("xesam:url")).toString().startsWith(QStringLiteral("file:///")));
     EXPECT_FALSE(first.contains(QStringLiteral("xesam:trackNumber")));
     method(QStringLiteral("Next"));
-    EXPECT_EQ(media_.state().m_nCurrent, 1);
+    EXPECT_EQ(media_.playback().current(), 1);
     EXPECT_EQ(title(), QStringLiteral("second.sim"));
     EXPECT_EQ(
         qdbus_cast<QVariantMap>(announced(QStringLiteral("Metadata"))).value(QStringLiteral("xesam:title")),
@@ -196,6 +197,24 @@ TEST_F(Mpris, SeekAndSetPositionMoveThePlaceAndAnnounceIt)
     EXPECT_NEAR(media_.player->currentPosition(), 150, 1);
 }
 
+TEST_F(Mpris, SeeksMadeOnThePanelAreAnnouncedOncePerGesture)
+{
+    method(QStringLiteral("Play"));
+    media_.run(10);                           // playing on is no seek
+    media_.command(tumbel::button::kForward); // a tenth of the 200 s entry on
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listener_.seeks.isEmpty(); }, 10000));
+    EXPECT_NEAR(listener_.seeks.front() / 1e6, 30, 0.5);
+
+    // A drag of the thumb moves the place at every step and is announced where it is let go.
+    media_.press(racktest::thumbAt(30, 200));
+    media_.drag({racktest::seekX(0.5), 140});
+    media_.drag({racktest::seekX(0.75), 140});
+    media_.release({racktest::seekX(0.75), 140});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener_.seeks.size() >= 2; }, 10000));
+    ASSERT_EQ(listener_.seeks.size(), 2);
+    EXPECT_NEAR(listener_.seeks[1] / 1e6, 150, 0.5);
+}
+
 TEST_F(Mpris, LoopStatusAndShuffleAreTheRepeatMode)
 {
     struct Case {
@@ -210,26 +229,26 @@ TEST_F(Mpris, LoopStatusAndShuffleAreTheRepeatMode)
     };
     for (const Case& c : cases) {
         setProperty(QStringLiteral("LoopStatus"), QString::fromLatin1(c.loop));
-        EXPECT_EQ(media_.state().m_nRepeatMode, c.mode) << c.loop;
+        EXPECT_EQ(media_.playback().repeatMode(), c.mode) << c.loop;
         EXPECT_EQ(property(QStringLiteral("LoopStatus")).toString(), QString::fromLatin1(c.loop));
     }
     setProperty(QStringLiteral("Shuffle"), true);
-    EXPECT_EQ(media_.state().m_nRepeatMode, tumbel::kShuffle);
+    EXPECT_EQ(media_.playback().repeatMode(), tumbel::kShuffle);
     EXPECT_EQ(property(QStringLiteral("LoopStatus")).toString(), QStringLiteral("Playlist"));
     setProperty(QStringLiteral("LoopStatus"), QStringLiteral("Playlist")); // already looping: kept
-    EXPECT_EQ(media_.state().m_nRepeatMode, tumbel::kShuffle);
+    EXPECT_EQ(media_.playback().repeatMode(), tumbel::kShuffle);
     setProperty(QStringLiteral("Shuffle"), false);
-    EXPECT_EQ(media_.state().m_nRepeatMode, tumbel::kRepeatOff);
+    EXPECT_EQ(media_.playback().repeatMode(), tumbel::kRepeatOff);
     setProperty(QStringLiteral("LoopStatus"), QStringLiteral("Sometimes")); // not a status
-    EXPECT_EQ(media_.state().m_nRepeatMode, tumbel::kRepeatOff);
+    EXPECT_EQ(media_.playback().repeatMode(), tumbel::kRepeatOff);
 
     // The panel's repeat button, pressed by the user, reaches the bus by the next tick.
     listener_.changes.clear();
-    QTest::mouseClick(media_.view().button(1005), Qt::LeftButton);
+    QTest::mouseClick(media_.view().button(tumbel::button::kRepeatMode), Qt::LeftButton);
     EXPECT_EQ(announced(QStringLiteral("LoopStatus"), QStringLiteral("Track")).toString(),
               QStringLiteral("Track"));
     for (int i = 0; i < 2; ++i)
-        QTest::mouseClick(media_.view().button(1005), Qt::LeftButton);
+        QTest::mouseClick(media_.view().button(tumbel::button::kRepeatMode), Qt::LeftButton);
     EXPECT_TRUE(announced(QStringLiteral("Shuffle"), true).toBool());
     EXPECT_TRUE(property(QStringLiteral("Shuffle")).toBool());
 }
@@ -242,7 +261,7 @@ TEST_F(Mpris, VolumeIsTheSliderFromBottomToTop)
     setProperty(QStringLiteral("Volume"), 7.0); // beyond the top: the top
     EXPECT_EQ(media_.player->volume(), 0);
     listener_.changes.clear();
-    media_.view().SetVolumeValue(-3000);
+    media_.view().setVolumeValue(-3000);
     EXPECT_EQ(announced(QStringLiteral("Volume"), 0.0).toDouble(), 0.0);
 }
 
@@ -250,8 +269,8 @@ TEST_F(Mpris, OpenUriAddsALocalFileAndPlaysIt)
 {
     const std::string third = racktest::PlayingRack::media("third.sim", 30);
     method(QStringLiteral("OpenUri"), {QUrl::fromLocalFile(QString::fromStdString(third)).toString()});
-    ASSERT_EQ(media_.state().m_playlist.size(), 3u);
-    EXPECT_EQ(media_.state().m_nCurrent, 2);
+    ASSERT_EQ(media_.playback().entries().size(), 3u);
+    EXPECT_EQ(media_.playback().current(), 2);
     EXPECT_EQ(media_.player->playState(), platform::play_state::kPlaying);
     EXPECT_EQ(title(), QStringLiteral("third.sim"));
     // Nothing that cannot be played joins the list, and the caller hears so.
@@ -260,8 +279,8 @@ TEST_F(Mpris, OpenUriAddsALocalFileAndPlaysIt)
         EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << uri;
         EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs")) << uri;
     }
-    EXPECT_EQ(media_.state().m_playlist.size(), 3u);
-    EXPECT_EQ(media_.state().m_nCurrent, 2);
+    EXPECT_EQ(media_.playback().entries().size(), 3u);
+    EXPECT_EQ(media_.playback().current(), 2);
 }
 
 TEST_F(Mpris, OpenUriOfAFifoIsRefusedWithoutWaitingForAWriter)
@@ -275,7 +294,7 @@ TEST_F(Mpris, OpenUriOfAFifoIsRefusedWithoutWaitingForAWriter)
         },
         std::chrono::seconds(5))); // within the wait for the reply
     EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
-    EXPECT_EQ(media_.state().m_playlist.size(), 2u);
+    EXPECT_EQ(media_.playback().entries().size(), 2u);
 }
 
 TEST_F(Mpris, TheRootInterfaceNamesThePlayer)
@@ -306,10 +325,10 @@ TEST_F(Mpris, ACdTracksLengthIsItsMinutesAndSecondsAsTheListShowsThem)
     std::ifstream disc(std::filesystem::path(OSTREL_SOURCE_DIR) / "sim/discs/twelve-tracks.json");
     const std::string text{std::istreambuf_iterator<char>(disc), {}};
     ASSERT_EQ(media_.rack.server.control({{"op", "cd-insert"}, {"text", text}})["ok"], true);
-    media_.state().m_bCheckAudioCd = true;
+    media_.playback().setDiscScan(true);
     media_.view().OnTick();
-    media_.state().m_bCheckAudioCd = false;
-    ASSERT_EQ(media_.state().m_playlist.size(), 14u); // the two files, then the disc's tracks
+    media_.playback().setDiscScan(false);
+    ASSERT_EQ(media_.playback().entries().size(), 14u); // the two files, then the disc's tracks
 
     struct Case {
         int row;
@@ -322,7 +341,7 @@ TEST_F(Mpris, ACdTracksLengthIsItsMinutesAndSecondsAsTheListShowsThem)
         {9, "Track08.cda", 31},          // 00:31:00
     };
     for (const Case& c : cases) {
-        media_.view().ActivateEntry(c.row);
+        media_.view().activateEntry(c.row);
         const QVariantMap now = metadata();
         EXPECT_EQ(now.value(QStringLiteral("xesam:title")).toString(), QString::fromLatin1(c.title));
         EXPECT_EQ(now.value(QStringLiteral("mpris:length")).toLongLong(), c.seconds * 1'000'000) << c.title;

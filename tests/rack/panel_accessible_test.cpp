@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <cmath>
 
+#include "button_ids.h"
 #include "panel_accessible.h"
 #include "rack_fixture.h"
 #include "skin_button.h"
@@ -113,7 +114,7 @@ TEST(PanelAccessible, PressingAButtonRunsItsCommand)
     QAccessibleInterface* repeat = childNamed(view, QAccessible::Button, "Toggle repeat mode");
     repeat->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCoreApplication::processEvents();
-    EXPECT_EQ(view.state().m_nRepeatMode, tumbel::kRepeatOne);
+    EXPECT_EQ(view.playback().repeatMode(), tumbel::kRepeatOne);
 }
 
 TEST(PanelAccessible, SlidersShowAndTakeTheirValues)
@@ -178,11 +179,11 @@ TEST(PanelAccessible, TheListHasARowPerEntry)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->childCount(), 0);
 
-    tumbel::RackState& s = view.state();
+    tumbel::Playback& p = view.playback();
     for (int i = 0; i < 7; ++i)
-        s.m_playlist.push_back({"/music/song" + std::to_string(i) + ".wav", 65.0 + i});
-    s.m_nCurrent = 1;
-    s.m_nSelected = 3;
+        p.append({"/music/song" + std::to_string(i) + ".wav", 65.0 + i});
+    p.cue(1);
+    p.select(3);
     ASSERT_EQ(list->childCount(), 7);
     struct Row {
         int row;
@@ -211,15 +212,16 @@ TEST(PanelAccessible, TheListHasARowPerEntry)
     QAccessibleActionInterface* last = list->child(6)->actionInterface();
     ASSERT_NE(last, nullptr);
     last->doAction(QStringLiteral("select"));
-    EXPECT_EQ(s.m_nSelected, 6);
-    EXPECT_EQ(s.m_nListTop, 2);
+    EXPECT_EQ(p.selected(), 6);
+    EXPECT_EQ(p.top(), 2);
     last->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(s.m_nCurrent, 6);
+    EXPECT_EQ(p.current(), 6);
     EXPECT_EQ(rack.player.file, "/music/song6.wav");
 
     // A row whose entry is removed stops answering.
     QAccessibleInterface* gone = list->child(6);
-    s.m_playlist.pop_back();
+    p.select(6);
+    view.OnCommand(tumbel::button::kRemoveSelected);
     EXPECT_FALSE(gone->isValid());
     EXPECT_EQ(list->childCount(), 6);
 }
@@ -237,7 +239,7 @@ TEST(PanelAccessible, TheTickAnnouncesWhatChanged)
     EXPECT_TRUE(heard().empty()) << "nothing changed";
 
     rack.player.level = -750;
-    view.state().m_playlist.push_back({"/music/a.wav", 60});
+    view.playback().append({"/music/a.wav", 60});
     tick();
     const auto has = [](QAccessible::Event type, QVariant value = {}) {
         return std::find(heard().begin(), heard().end(), std::make_pair(type, value)) != heard().end();

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <sstream>
 
+#include "button_ids.h"
 #include "rack_fixture.h"
 #include "skin_button.h"
 
@@ -14,12 +15,12 @@ namespace {
 // A player in the middle of its list: three entries, the second current, the third selected.
 void prepare(RackOnMachine& rack, bool playing)
 {
-    tumbel::RackState& s = rack.view().state();
+    tumbel::Playback& p = rack.view().playback();
     for (int i = 0; i < 3; ++i)
-        s.m_playlist.push_back({"/music/" + std::to_string(i) + ".wav", 60});
-    s.m_nCurrent = 1;
-    s.m_nSelected = 2;
-    s.m_nRepeatMode = tumbel::kRepeatOff;
+        p.append({"/music/" + std::to_string(i) + ".wav", 60});
+    p.cue(1);
+    p.select(2);
+    p.setRepeatMode(tumbel::kRepeatOff);
     rack.player.file = "/music/1.wav";
     rack.player.length = 200;
     rack.player.position = 50;
@@ -31,13 +32,13 @@ void prepare(RackOnMachine& rack, bool playing)
 // Everything a command may change, as text so a difference reads plainly.
 std::string observe(RackOnMachine& rack)
 {
-    const tumbel::RackState& s = rack.view().state();
+    const tumbel::Playback& p = rack.view().playback();
     std::ostringstream out;
     out << "file " << rack.player.file << " position " << rack.player.position << " state "
         << rack.player.state << " volume " << rack.player.level << " mute " << rack.player.muted
-        << " current " << s.m_nCurrent << " selected " << s.m_nSelected << " repeat " << s.m_nRepeatMode
+        << " current " << p.current() << " selected " << p.selected() << " repeat " << p.repeatMode()
         << " list";
-    for (const tumbel::PlaylistEntry& e : s.m_playlist)
+    for (const tumbel::PlaylistEntry& e : p.entries())
         out << ' ' << e.path;
     out << " dialogs";
     for (const ui::FileDialogRequest& r : rack.scripted.files.requests)
@@ -60,21 +61,21 @@ TEST(PanelKeys, EachKeyDoesWhatItsButtonDoes)
         int button;
         bool playing;
     } cases[] = {
-        {QKeyCombination(Qt::Key_Space), 1002, false}, // Play while stopped
-        {QKeyCombination(Qt::Key_Space), 1003, true},  // Pause while playing
-        {QKeyCombination(Qt::Key_S), 1004, true},
-        {QKeyCombination(Qt::Key_Left), 1012, true},
-        {QKeyCombination(Qt::Key_Right), 1011, true},
-        {QKeyCombination(Qt::Key_PageUp), 1009, true},
-        {QKeyCombination(Qt::Key_PageDown), 1010, true},
-        {QKeyCombination(Qt::Key_M), 1006, true},
-        {QKeyCombination(Qt::Key_R), 1005, true},
-        {QKeyCombination(Qt::Key_Delete), 1015, true},
-        {QKeyCombination(Qt::KeypadModifier, Qt::Key_Delete), 1015, true},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_O), 1013, true},
-        {QKeyCombination(Qt::Key_Insert), 1014, true},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_L), 1017, true},
-        {QKeyCombination(Qt::ControlModifier, Qt::Key_S), 1018, true},
+        {QKeyCombination(Qt::Key_Space), tumbel::button::kPlay, false}, // Play while stopped
+        {QKeyCombination(Qt::Key_Space), tumbel::button::kPause, true}, // Pause while playing
+        {QKeyCombination(Qt::Key_S), tumbel::button::kStop, true},
+        {QKeyCombination(Qt::Key_Left), tumbel::button::kBackward, true},
+        {QKeyCombination(Qt::Key_Right), tumbel::button::kForward, true},
+        {QKeyCombination(Qt::Key_PageUp), tumbel::button::kPrevious, true},
+        {QKeyCombination(Qt::Key_PageDown), tumbel::button::kNext, true},
+        {QKeyCombination(Qt::Key_M), tumbel::button::kMute, true},
+        {QKeyCombination(Qt::Key_R), tumbel::button::kRepeatMode, true},
+        {QKeyCombination(Qt::Key_Delete), tumbel::button::kRemoveSelected, true},
+        {QKeyCombination(Qt::KeypadModifier, Qt::Key_Delete), tumbel::button::kRemoveSelected, true},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_O), tumbel::button::kOpenMedia, true},
+        {QKeyCombination(Qt::Key_Insert), tumbel::button::kAddFiles, true},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_L), tumbel::button::kLoadPlaylist, true},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_S), tumbel::button::kSavePlaylist, true},
     };
     for (const Case& c : cases) {
         const std::string label = QKeySequence(c.key).toString().toStdString();
@@ -138,16 +139,16 @@ TEST(PanelKeys, ListKeysSelectAndScrollAndEnterPlays)
 {
     RackOnMachine rack;
     tumbel::CVorlaneView& view = rack.start();
-    tumbel::RackState& s = view.state();
+    tumbel::Playback& p = view.playback();
     // Without entries the list keys change nothing.
     QTest::keyClick(&view, Qt::Key_End);
     QTest::keyClick(&view, Qt::Key_Return);
-    EXPECT_EQ(s.m_nSelected, -1);
+    EXPECT_EQ(p.selected(), -1);
     EXPECT_EQ(rack.player.file, "");
 
     for (int i = 0; i < 8; ++i)
-        s.m_playlist.push_back({"/music/" + std::to_string(i) + ".wav", 60});
-    s.m_nCurrent = 2;
+        p.append({"/music/" + std::to_string(i) + ".wav", 60});
+    p.cue(2);
     struct Step {
         QKeyCombination key;
         int selected;
@@ -164,11 +165,11 @@ TEST(PanelKeys, ListKeysSelectAndScrollAndEnterPlays)
     };
     for (const Step& step : steps) {
         QTest::keyClick(&view, step.key.key(), step.key.keyboardModifiers());
-        EXPECT_EQ(s.m_nSelected, step.selected) << QKeySequence(step.key).toString().toStdString();
-        EXPECT_EQ(s.m_nListTop, step.top) << QKeySequence(step.key).toString().toStdString();
+        EXPECT_EQ(p.selected(), step.selected) << QKeySequence(step.key).toString().toStdString();
+        EXPECT_EQ(p.top(), step.top) << QKeySequence(step.key).toString().toStdString();
     }
     QTest::keyClick(&view, Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_EQ(s.m_nCurrent, 6);
+    EXPECT_EQ(p.current(), 6);
     EXPECT_EQ(rack.player.file, "/music/6.wav");
 }
 

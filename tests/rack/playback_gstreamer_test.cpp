@@ -38,16 +38,16 @@ TEST(PlaybackGstreamer, AWavesEndPlaysTheNextEntryAndTheLastEndStopsTheList)
     rack.scripted.files.manyAnswers.push_back(
         QStringList{QString::fromStdString(first), QString::fromStdString(second)});
     view.OnCommand(1014);
-    ASSERT_EQ(view.state().m_playlist.size(), 2u);
-    EXPECT_NEAR(view.state().m_playlist[1].length, 0.4, 0.01);
+    ASSERT_EQ(view.playback().entries().size(), 2u);
+    EXPECT_NEAR(view.playback().entries()[1].length, 0.4, 0.01);
 
     view.OnCommand(1002);
     EXPECT_EQ(player->fileName(), first);
     EXPECT_EQ(player->playState(), ps::kPlaying);
-    ASSERT_TRUE(testsupport::dispatchUntil(*player, [&] { return view.state().m_nCurrent == 1; }));
+    ASSERT_TRUE(testsupport::dispatchUntil(*player, [&] { return view.playback().current() == 1; }));
     EXPECT_EQ(player->fileName(), second);
-    ASSERT_TRUE(testsupport::dispatchUntil(*player, [&] { return view.state().m_bRestart; }));
-    EXPECT_EQ(view.state().m_nCurrent, 0);
+    ASSERT_TRUE(testsupport::dispatchUntil(*player, [&] { return view.playback().restartDue(); }));
+    EXPECT_EQ(view.playback().current(), 0);
     EXPECT_NE(player->playState(), ps::kPlaying);
     rack.app.reset();
 }
@@ -69,13 +69,13 @@ TEST(PlaybackGstreamer, AnMp3WithoutALengthHeaderIsAddedWithItsLengthAndPlays)
 
     rack.scripted.files.manyAnswers.push_back(QStringList{QString::fromStdString(mp3)});
     view.OnCommand(1014);
-    ASSERT_EQ(view.state().m_playlist.size(), 1u);
-    EXPECT_NEAR(view.state().m_playlist[0].length, 2.0, 0.1);
+    ASSERT_EQ(view.playback().entries().size(), 1u);
+    EXPECT_NEAR(view.playback().entries()[0].length, 2.0, 0.1);
 
     view.OnCommand(1002);
     EXPECT_EQ(player->fileName(), mp3);
     EXPECT_EQ(player->playState(), ps::kPlaying);
-    ASSERT_TRUE(testsupport::dispatchUntil(*player, [&] { return view.state().m_bRestart; }));
+    ASSERT_TRUE(testsupport::dispatchUntil(*player, [&] { return view.playback().restartDue(); }));
     rack.app.reset();
 }
 

@@ -1,27 +1,14 @@
 // The transport on simulated media: which entry plays next, what Play, Pause, Stop, Next,
 // Forward, Backward and the seek bar do to the player, on a virtual clock.
 
+#include "button_ids.h"
 #include "playing_rack.h"
 
 namespace {
 
 using racktest::PlayingRack;
+namespace button = tumbel::button;
 namespace ps = platform::play_state;
-
-enum Command {
-    kPlay = 1002,
-    kPause = 1003,
-    kStop = 1004,
-    kMute = 1006,
-    kPrevious = 1009,
-    kNext = 1010,
-    kForward = 1011,
-    kBackward = 1012,
-    kOpen = 1013,
-    kRemove = 1015,
-    kClear = 1016,
-    kLoad = 1017
-};
 
 class Transport : public ::testing::Test {
 protected:
@@ -31,7 +18,7 @@ protected:
         files = {PlayingRack::media("a.json", 10), PlayingRack::media("b.json", 20),
                  PlayingRack::media("c.json", 30)};
         rack.list(files);
-        ASSERT_EQ(rack.state().m_playlist.size(), 3u);
+        ASSERT_EQ(rack.playback().entries().size(), 3u);
     }
     std::string playing() { return rack.player->fileName(); }
 
@@ -45,21 +32,21 @@ TEST_F(Transport, RepeatOffPlaysOnToTheEndThenStopsAndPlayReloadsTheFirst)
     ASSERT_EQ(playing(), files[1]);
     rack.run(20.5);
     EXPECT_EQ(playing(), files[2]);
-    EXPECT_EQ(rack.state().m_nCurrent, 2);
-    EXPECT_EQ(rack.state().m_nListTop, 2);
+    EXPECT_EQ(rack.playback().current(), 2);
+    EXPECT_EQ(rack.playback().top(), 2);
     EXPECT_EQ(rack.player->playState(), ps::kPlaying);
 
     rack.run(30.5);
-    EXPECT_EQ(rack.state().m_nCurrent, 0);
-    EXPECT_EQ(rack.state().m_nListTop, 0);
-    EXPECT_TRUE(rack.state().m_bRestart);
+    EXPECT_EQ(rack.playback().current(), 0);
+    EXPECT_EQ(rack.playback().top(), 0);
+    EXPECT_TRUE(rack.playback().restartDue());
     EXPECT_EQ(rack.player->currentPosition(), 0);
     EXPECT_NE(rack.player->playState(), ps::kPlaying);
 
-    rack.command(kPlay);
+    rack.command(button::kPlay);
     EXPECT_EQ(playing(), files[0]);
     EXPECT_EQ(rack.player->playState(), ps::kPlaying);
-    EXPECT_FALSE(rack.state().m_bRestart);
+    EXPECT_FALSE(rack.playback().restartDue());
 }
 
 TEST_F(Transport, RepeatModesChooseTheEntryAfterTheLast)
@@ -72,11 +59,11 @@ TEST_F(Transport, RepeatModesChooseTheEntryAfterTheLast)
     for (const Case c : {Case{tumbel::kRepeatOne, 2, 2}, Case{tumbel::kRepeatAll, 2, 0},
                          Case{tumbel::kRepeatOne, 0, 0}, Case{tumbel::kRepeatAll, 0, 1}}) {
         SCOPED_TRACE(c.mode);
-        rack.state().m_nRepeatMode = c.mode;
+        rack.playback().setRepeatMode(c.mode);
         rack.doubleClickRow(c.current);
         rack.run(5);
         rack.run(40); // past any entry's end: one step only, the next entry starts afresh
-        EXPECT_EQ(rack.state().m_nCurrent, c.next);
+        EXPECT_EQ(rack.playback().current(), c.next);
         EXPECT_EQ(playing(), files[std::size_t(c.next)]);
         EXPECT_EQ(rack.player->playState(), ps::kPlaying);
         EXPECT_EQ(rack.player->currentPosition(), 0);
@@ -85,20 +72,20 @@ TEST_F(Transport, RepeatModesChooseTheEntryAfterTheLast)
 
 TEST_F(Transport, ShuffleNeverDrawsTheCurrentEntryOfTwoAndRepeatsTheOnlyOne)
 {
-    rack.state().m_nRepeatMode = tumbel::kShuffle;
-    rack.state().m_nSelected = 2;
-    rack.command(kRemove);
+    rack.playback().setRepeatMode(tumbel::kShuffle);
+    rack.playback().select(2);
+    rack.command(button::kRemoveSelected);
     rack.doubleClickRow(0);
     for (int i = 0; i < 6; ++i) {
         rack.run(40);
-        EXPECT_EQ(rack.state().m_nCurrent, (i + 1) % 2);
+        EXPECT_EQ(rack.playback().current(), (i + 1) % 2);
     }
-    rack.state().m_nSelected = 1;
-    rack.command(kRemove);
+    rack.playback().select(1);
+    rack.command(button::kRemoveSelected);
     rack.doubleClickRow(0);
     for (int i = 0; i < 3; ++i) {
         rack.run(40);
-        EXPECT_EQ(rack.state().m_nCurrent, 0);
+        EXPECT_EQ(rack.playback().current(), 0);
         EXPECT_EQ(rack.player->playState(), ps::kPlaying);
     }
 }
@@ -107,17 +94,17 @@ TEST_F(Transport, PlayResumesAPausedFileUnlessTheListWasEdited)
 {
     rack.doubleClickRow(1);
     rack.run(5);
-    rack.command(kPause);
+    rack.command(button::kPause);
     ASSERT_EQ(rack.player->playState(), ps::kPaused);
-    rack.command(kPlay);
+    rack.command(button::kPlay);
     EXPECT_EQ(rack.player->playState(), ps::kPlaying);
     EXPECT_DOUBLE_EQ(rack.player->currentPosition(), 5);
 
     rack.run(3);
-    rack.command(kPause);
-    rack.state().m_nSelected = 0; // removing the row before moves the current index onto b's new row
-    rack.command(kRemove);
-    rack.command(kPlay);
+    rack.command(button::kPause);
+    rack.playback().select(0); // removing the row before moves the current index onto b's new row
+    rack.command(button::kRemoveSelected);
+    rack.command(button::kPlay);
     EXPECT_EQ(playing(), files[1]);
     EXPECT_EQ(rack.player->playState(), ps::kPlaying);
     EXPECT_EQ(rack.player->currentPosition(), 0);
@@ -127,8 +114,8 @@ TEST_F(Transport, NextAfterPauseStartsTheNextEntryFromItsBeginning)
 {
     rack.doubleClickRow(0);
     rack.run(4);
-    rack.command(kPause);
-    rack.command(kNext);
+    rack.command(button::kPause);
+    rack.command(button::kNext);
     EXPECT_EQ(playing(), files[1]);
     EXPECT_EQ(rack.player->playState(), ps::kPlaying);
     EXPECT_EQ(rack.player->currentPosition(), 0);
@@ -136,9 +123,9 @@ TEST_F(Transport, NextAfterPauseStartsTheNextEntryFromItsBeginning)
     const std::string pla = (PlayingRack::folder() / "one.pla").string();
     std::ofstream(pla, std::ios::binary) << files[2] << '\0';
     rack.answer(pla);
-    rack.command(kLoad);
+    rack.command(button::kLoadPlaylist);
     rack.run(1);
-    rack.command(kPlay);
+    rack.command(button::kPlay);
     EXPECT_EQ(playing(), files[1]);
     EXPECT_DOUBLE_EQ(rack.player->currentPosition(), 1);
 }
@@ -146,12 +133,12 @@ TEST_F(Transport, NextAfterPauseStartsTheNextEntryFromItsBeginning)
 TEST_F(Transport, NextAndPreviousWrapWhateverTheRepeatMode)
 {
     rack.doubleClickRow(2);
-    rack.command(kNext);
-    EXPECT_EQ(rack.state().m_nCurrent, 0);
+    rack.command(button::kNext);
+    EXPECT_EQ(rack.playback().current(), 0);
     EXPECT_EQ(playing(), files[0]);
-    rack.command(kPrevious);
-    EXPECT_EQ(rack.state().m_nCurrent, 2);
-    EXPECT_EQ(rack.state().m_nListTop, 2);
+    rack.command(button::kPrevious);
+    EXPECT_EQ(rack.playback().current(), 2);
+    EXPECT_EQ(rack.playback().top(), 2);
     EXPECT_EQ(playing(), files[2]);
 }
 
@@ -165,9 +152,9 @@ TEST(TransportSkip, ForwardAndBackwardStepATenthOfTheLengthWithinIt)
     PlayingRack rack;
     rack.start();
     rack.answer(PlayingRack::media("long.json", 200));
-    rack.command(kOpen);
-    for (const Case c : {Case{kForward, 190, 200}, Case{kBackward, 15, 0}, Case{kForward, 125, 145},
-                         Case{kBackward, 72, 52}}) {
+    rack.command(button::kOpenMedia);
+    for (const Case c : {Case{button::kForward, 190, 200}, Case{button::kBackward, 15, 0},
+                         Case{button::kForward, 125, 145}, Case{button::kBackward, 72, 52}}) {
         for (const bool paused : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.command << " from " << c.from << (paused ? " paused" : ""));
             rack.player->setCurrentPosition(c.from);
@@ -186,7 +173,7 @@ TEST(TransportSeek, DraggingTheThumbMovesThePositionAndResumesOnlyWhatPlayed)
     PlayingRack rack;
     rack.start();
     rack.answer(PlayingRack::media("track.json", 250)); // 4:10
-    rack.command(kOpen);
+    rack.command(button::kOpenMedia);
     for (const bool wasPlaying : {true, false}) {
         SCOPED_TRACE(wasPlaying);
         rack.player->setCurrentPosition(0);
@@ -216,20 +203,20 @@ TEST(TransportVideo, TheWindowShowsOnlyForMediaWithAPictureAndStopHidesItOnAnEmp
     PlayingRack rack;
     tumbel::CVorlaneView& view = rack.start();
     rack.answer(PlayingRack::media("film.json", 60, 320));
-    rack.command(kOpen);
-    EXPECT_FALSE(rack.state().m_bVideoHidden);
+    rack.command(button::kOpenMedia);
+    EXPECT_FALSE(rack.playback().videoHidden());
     EXPECT_TRUE(view.videoWindow()->isVisible());
-    rack.command(kStop);
+    rack.command(button::kStop);
     EXPECT_TRUE(view.videoWindow()->isVisible()); // the list still holds it
-    rack.command(kPlay);
-    rack.command(kClear);
-    rack.command(kStop);
-    EXPECT_TRUE(rack.state().m_bVideoHidden);
+    rack.command(button::kPlay);
+    rack.command(button::kClearPlaylist);
+    rack.command(button::kStop);
+    EXPECT_TRUE(rack.playback().videoHidden());
     EXPECT_FALSE(view.videoWindow()->isVisible());
 
     rack.answer(PlayingRack::media("song.json", 60));
-    rack.command(kOpen);
-    EXPECT_TRUE(rack.state().m_bVideoHidden);
+    rack.command(button::kOpenMedia);
+    EXPECT_TRUE(rack.playback().videoHidden());
 }
 
 TEST(TransportClear, PlaybackGoesOnAgainstTheKeptEntryAndItsEndStopsTheEmptyList)
@@ -238,21 +225,21 @@ TEST(TransportClear, PlaybackGoesOnAgainstTheKeptEntryAndItsEndStopsTheEmptyList
     rack.start();
     const std::string song = PlayingRack::media("kept.json", 30);
     rack.answer(song);
-    rack.command(kOpen);
+    rack.command(button::kOpenMedia);
     rack.run(10);
-    rack.command(kClear);
-    EXPECT_TRUE(rack.state().m_playlist.empty());
-    EXPECT_EQ(rack.state().m_strLooseFile, song);
-    EXPECT_EQ(rack.state().m_dLooseLength, 30);
+    rack.command(button::kClearPlaylist);
+    EXPECT_TRUE(rack.playback().entries().empty());
+    EXPECT_EQ(rack.playback().keptEntry().path, song);
+    EXPECT_EQ(rack.playback().keptEntry().length, 30);
     EXPECT_EQ(rack.player->playState(), ps::kPlaying);
-    rack.command(kForward);
+    rack.command(button::kForward);
     EXPECT_DOUBLE_EQ(rack.player->currentPosition(), 13);
-    rack.command(kNext); // nothing to go to
+    rack.command(button::kNext); // nothing to go to
     EXPECT_EQ(rack.player->fileName(), song);
     rack.run(20);
-    EXPECT_TRUE(rack.state().m_bRestart);
+    EXPECT_TRUE(rack.playback().restartDue());
     EXPECT_EQ(rack.player->currentPosition(), 0);
-    rack.command(kPlay);
+    rack.command(button::kPlay);
     EXPECT_NE(rack.player->playState(), ps::kPlaying);
 }
 
@@ -261,9 +248,9 @@ TEST(TransportMute, MuteTogglesThePlayersMuteAndTheVolumeReachesIt)
     PlayingRack rack;
     rack.start();
     const bool before = rack.player->mute();
-    rack.command(kMute);
+    rack.command(button::kMute);
     EXPECT_EQ(rack.player->mute(), !before);
-    rack.command(kMute);
+    rack.command(button::kMute);
     EXPECT_EQ(rack.player->mute(), before);
 }
 
@@ -273,20 +260,20 @@ TEST(TransportCd, ACdTrackWithoutADriveIsSilentAndPauseStillMarksIt)
     PlayingRack rack;
     rack.start();
     rack.answer("Track05.cda");
-    rack.command(kOpen);
-    ASSERT_EQ(rack.state().m_playlist.size(), 1u);
-    EXPECT_EQ(rack.state().m_playlist[0].length, 0);
-    EXPECT_TRUE(rack.state().m_bCdCurrent);
-    EXPECT_TRUE(rack.state().m_bVideoHidden);
-    rack.command(kPause);
-    EXPECT_TRUE(rack.state().m_bCdPaused);
-    rack.command(kPlay);
-    EXPECT_FALSE(rack.state().m_bCdPaused);
+    rack.command(button::kOpenMedia);
+    ASSERT_EQ(rack.playback().entries().size(), 1u);
+    EXPECT_EQ(rack.playback().entries()[0].length, 0);
+    EXPECT_TRUE(rack.playback().onCdRoad());
+    EXPECT_TRUE(rack.playback().videoHidden());
+    rack.command(button::kPause);
+    EXPECT_TRUE(rack.playback().cdPaused());
+    rack.command(button::kPlay);
+    EXPECT_FALSE(rack.playback().cdPaused());
     EXPECT_NE(rack.player->playState(), ps::kPlaying);
     // A media path that merely looks like a drive path is played as a file.
     rack.answer(PlayingRack::media("D:\\TRACK05.CDA", 12));
-    rack.command(kOpen);
-    EXPECT_FALSE(rack.state().m_bCdCurrent);
+    rack.command(button::kOpenMedia);
+    EXPECT_FALSE(rack.playback().onCdRoad());
     EXPECT_EQ(rack.player->playState(), ps::kPlaying);
 }
 

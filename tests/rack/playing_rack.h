@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "button_ids.h"
 #include "pointer_mapping.h"
 #include "rack_fixture.h"
 #include "skin_layout.h"
@@ -50,6 +51,7 @@ struct PlayingRack {
 
     tumbel::CVorlaneView& view() { return rack.view(); }
     tumbel::RackState& state() { return rack.view().state(); }
+    tumbel::Playback& playback() { return rack.view().playback(); }
     void command(int id) { rack.view().OnCommand(id); }
     void answer(const std::string& path)
     {
@@ -65,7 +67,7 @@ struct PlayingRack {
         for (const std::string& p : paths)
             names << QString::fromStdString(p);
         rack.scripted.files.manyAnswers.push_back(names);
-        command(1014);
+        command(tumbel::button::kAddFiles);
     }
 
     // The pointer on the panel, as the user moves it.
@@ -81,7 +83,7 @@ struct PlayingRack {
     {
         const QRect list = tumbel::layout::kRegions[tumbel::layout::List];
         for (int y = list.top(); y <= list.bottom(); ++y) {
-            if (tumbel::mapping::listRowAt(y, state().m_nListTop) == row) {
+            if (tumbel::mapping::listRowAt(y, playback().top()) == row) {
                 QTest::mouseDClick(&view(), Qt::LeftButton, Qt::NoModifier, QPoint(list.left() + 10, y));
                 return;
             }
@@ -97,7 +99,7 @@ struct PlayingRack {
 // The seek bar's pixel for a fraction of the length, and the middle of the thumb there.
 inline int seekX(double fraction)
 {
-    return 20 + static_cast<int>(fraction * 260);
+    return tumbel::layout::kSeekStart + static_cast<int>(fraction * tumbel::layout::kSeekSpan);
 }
 inline QPoint thumbAt(double position, double length)
 {

@@ -4,28 +4,20 @@
 #include <fstream>
 #include <iterator>
 
+#include "button_ids.h"
 #include "planted_fifo.h"
 #include "playing_rack.h"
 
 namespace {
 
 using racktest::PlayingRack;
+namespace button = tumbel::button;
 namespace ps = platform::play_state;
 
-enum Command {
-    kPlay = 1002,
-    kOpen = 1013,
-    kAdd = 1014,
-    kRemove = 1015,
-    kClear = 1016,
-    kLoad = 1017,
-    kSave = 1018
-};
-
-std::vector<std::string> paths(const tumbel::RackState& s)
+std::vector<std::string> paths(const tumbel::Playback& p)
 {
     std::vector<std::string> out;
-    for (const tumbel::PlaylistEntry& e : s.m_playlist)
+    for (const tumbel::PlaylistEntry& e : p.entries())
         out.push_back(e.path);
     return out;
 }
@@ -35,6 +27,16 @@ std::string fileBytes(const std::filesystem::path& file)
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
+
+// The playback model alone, on players and a drive client of its own: no panel, nothing played.
+struct Model {
+    racktest::FakeMediaPlayer player;
+    racktest::FakeMediaPlayer probe;
+    platform::VirtualClock clock;
+    std::unique_ptr<platform::CdAudio> cd =
+        platform::makeSimulatedCdAudio(testsupport::sandbox().runtime, clock);
+    tumbel::Playback playback{player, probe, *cd};
+};
 
 class Playlist : public ::testing::Test {
 protected:
@@ -51,33 +53,36 @@ TEST_F(Playlist, AddKeepsTheDialogsOrderAndLeavesOutWhatCannotPlay)
                                              PlayingRack::media("2.json", 2),
                                              PlayingRack::media("3.json", 3.5)};
     rack.list(chosen);
-    EXPECT_EQ(paths(rack.state()), (std::vector<std::string>{chosen[0], chosen[2], chosen[3]}));
-    EXPECT_EQ(rack.state().m_playlist[2].length, 3.5);
+    EXPECT_EQ(paths(rack.playback()), (std::vector<std::string>{chosen[0], chosen[2], chosen[3]}));
+    EXPECT_EQ(rack.playback().entries()[2].length, 3.5);
     ASSERT_EQ(rack.rack.scripted.files.requests.size(), 1u);
     EXPECT_EQ(rack.rack.scripted.files.requests[0].mode, ui::FileDialogRequest::Mode::OpenMany);
     // Nothing plays and the indices stay where they were.
     EXPECT_NE(rack.player->playState(), ps::kPlaying);
-    EXPECT_EQ(rack.state().m_nCurrent, 0);
-    EXPECT_EQ(rack.state().m_nSelected, -1);
+    EXPECT_EQ(rack.playback().current(), 0);
+    EXPECT_EQ(rack.playback().selected(), -1);
 
     rack.cancelMany();
-    rack.command(kAdd);
-    EXPECT_EQ(rack.state().m_playlist.size(), 3u);
+    rack.command(button::kAddFiles);
+    EXPECT_EQ(rack.playback().entries().size(), 3u);
 }
 
 TEST_F(Playlist, OpenReplacesTheListAndPlaysEvenWhatHasNoLength)
 {
-    rack.list({PlayingRack::media("x.json", 1), PlayingRack::media("y.json", 2)});
-    rack.state().m_nCurrent = 1;
-    rack.state().m_bRestart = true;
+    // Removing the first row of three while the last is current: current 1, a restart due.
+    rack.list(
+        {PlayingRack::media("x.json", 1), PlayingRack::media("y.json", 2), PlayingRack::media("z.json", 3)});
+    rack.playback().cue(2);
+    rack.playback().select(0);
+    rack.command(button::kRemoveSelected);
     const std::string missing = pla("gone.wav");
     rack.answer(missing);
-    rack.command(kOpen);
-    ASSERT_EQ(rack.state().m_playlist.size(), 1u);
-    EXPECT_EQ(rack.state().m_playlist[0].path, missing);
-    EXPECT_EQ(rack.state().m_playlist[0].length, 0);
-    EXPECT_EQ(rack.state().m_nCurrent, 0);
-    EXPECT_FALSE(rack.state().m_bRestart);
+    rack.command(button::kOpenMedia);
+    ASSERT_EQ(rack.playback().entries().size(), 1u);
+    EXPECT_EQ(rack.playback().entries()[0].path, missing);
+    EXPECT_EQ(rack.playback().entries()[0].length, 0);
+    EXPECT_EQ(rack.playback().current(), 0);
+    EXPECT_FALSE(rack.playback().restartDue());
     EXPECT_TRUE(rack.state().m_bTitleDirty);
 }
 
@@ -90,19 +95,19 @@ TEST_F(Playlist, RemoveMovesTheIndicesThatStoodAtOrAfterTheRemovedRow)
     };
     for (const Case c : {Case{1, 2, 0}, Case{4, 3, 1}, Case{3, 2, 1}, Case{0, 2, 0}, Case{-1, 3, 1}}) {
         SCOPED_TRACE(c.selected);
-        rack.state().m_playlist.clear();
+        Model model;
+        tumbel::Playback& p = model.playback;
         for (int i = 0; i < 5; ++i)
-            rack.state().m_playlist.push_back({"f" + std::to_string(i), 1});
-        rack.state().m_nCurrent = 3;
-        rack.state().m_nListTop = 1;
-        rack.state().m_nSelected = c.selected;
-        rack.state().m_bRestart = false;
-        rack.command(kRemove);
-        EXPECT_EQ(rack.state().m_nCurrent, c.current);
-        EXPECT_EQ(rack.state().m_nListTop, c.top);
-        EXPECT_EQ(rack.state().m_nSelected, -1);
-        EXPECT_EQ(rack.state().m_playlist.size(), c.selected < 0 ? 5u : 4u);
-        EXPECT_EQ(rack.state().m_bRestart, c.selected >= 0);
+            p.append({"f" + std::to_string(i), 1});
+        p.cue(3);
+        p.scrollTo(1);
+        p.select(c.selected);
+        p.removeSelected();
+        EXPECT_EQ(p.current(), c.current);
+        EXPECT_EQ(p.top(), c.top);
+        EXPECT_EQ(p.selected(), -1);
+        EXPECT_EQ(p.entries().size(), c.selected < 0 ? 5u : 4u);
+        EXPECT_EQ(p.restartDue(), c.selected >= 0);
     }
 }
 
@@ -116,18 +121,18 @@ TEST_F(Playlist, SavedListLoadsBackWithoutWhatIsGoneLongPathsIncluded)
                                            PlayingRack::media("last.json", 6)};
     rack.list(list);
     rack.answer(pla("saved.pla"));
-    rack.command(kSave);
+    rack.command(button::kSavePlaylist);
     EXPECT_EQ(fileBytes(pla("saved.pla")), list[0] + '\0' + deep + '\0' + gone + '\0' + list[3] + '\0');
 
     std::filesystem::remove(gone);
-    rack.state().m_nCurrent = 2;
-    rack.state().m_nSelected = 1;
+    rack.playback().cue(2);
+    rack.playback().select(1);
     rack.answer(pla("saved.pla"));
-    rack.command(kLoad);
-    EXPECT_EQ(paths(rack.state()), (std::vector<std::string>{list[0], deep, list[3]}));
-    EXPECT_EQ(rack.state().m_playlist[1].length, 4);
-    EXPECT_EQ(rack.state().m_nCurrent, 0);
-    EXPECT_EQ(rack.state().m_nSelected, -1);
+    rack.command(button::kLoadPlaylist);
+    EXPECT_EQ(paths(rack.playback()), (std::vector<std::string>{list[0], deep, list[3]}));
+    EXPECT_EQ(rack.playback().entries()[1].length, 4);
+    EXPECT_EQ(rack.playback().current(), 0);
+    EXPECT_EQ(rack.playback().selected(), -1);
 }
 
 TEST_F(Playlist, LoadingSkipsCdTracksWhileNoDriveIsOpen)
@@ -135,20 +140,20 @@ TEST_F(Playlist, LoadingSkipsCdTracksWhileNoDriveIsOpen)
     const std::string song = PlayingRack::media("song.json", 3);
     std::ofstream(pla("cd.pla"), std::ios::binary) << "Track01.cda" << '\0' << song << '\0';
     rack.answer(pla("cd.pla"));
-    rack.command(kLoad);
-    EXPECT_EQ(paths(rack.state()), std::vector<std::string>{song});
+    rack.command(button::kLoadPlaylist);
+    EXPECT_EQ(paths(rack.playback()), std::vector<std::string>{song});
 }
 
 TEST_F(Playlist, SaveOfAnEmptyListAsksNothingAndFailuresReportCauseAndPathKeepingTheList)
 {
-    rack.command(kSave);
+    rack.command(button::kSavePlaylist);
     EXPECT_TRUE(rack.rack.scripted.files.requests.empty());
 
     const std::string song = PlayingRack::media("keep.json", 3);
     rack.list({song});
     const std::string unwritable = pla("no-such-folder/list.pla");
     rack.answer(unwritable);
-    rack.command(kSave);
+    rack.command(button::kSavePlaylist);
     ASSERT_EQ(rack.rack.scripted.messages.requests.size(), 1u);
     EXPECT_TRUE(rack.rack.scripted.messages.requests[0].text.contains(QString::fromStdString(unwritable)));
     EXPECT_TRUE(rack.rack.scripted.messages.requests[0].text.contains(
@@ -158,27 +163,27 @@ TEST_F(Playlist, SaveOfAnEmptyListAsksNothingAndFailuresReportCauseAndPathKeepin
     // A save over an existing list that fails leaves it whole: a folder in the way of the file.
     std::filesystem::create_directories(pla("taken.pla"));
     rack.answer(pla("taken.pla"));
-    rack.command(kSave);
+    rack.command(button::kSavePlaylist);
     EXPECT_EQ(rack.rack.scripted.messages.requests.size(), 2u);
 
     rack.answer(pla("missing.pla"));
-    rack.command(kLoad);
+    rack.command(button::kLoadPlaylist);
     ASSERT_EQ(rack.rack.scripted.messages.requests.size(), 3u);
     EXPECT_TRUE(
         rack.rack.scripted.messages.requests[2].text.contains(QString::fromStdString(pla("missing.pla"))));
-    EXPECT_EQ(paths(rack.state()), std::vector<std::string>{song});
+    EXPECT_EQ(paths(rack.playback()), std::vector<std::string>{song});
 }
 
 TEST_F(Playlist, ClearKeepsTheCurrentEntryAndMarksARestart)
 {
     rack.list({PlayingRack::media("p.json", 7), PlayingRack::media("q.json", 8)});
-    rack.command(kClear);
-    EXPECT_TRUE(rack.state().m_playlist.empty()); // nothing current was chosen: the first is kept
-    EXPECT_EQ(rack.state().m_dLooseLength, 7);
-    EXPECT_TRUE(rack.state().m_bRestart);
+    rack.command(button::kClearPlaylist);
+    EXPECT_TRUE(rack.playback().entries().empty()); // nothing current was chosen: the first is kept
+    EXPECT_EQ(rack.playback().keptEntry().length, 7);
+    EXPECT_TRUE(rack.playback().restartDue());
     rack.rack.scripted.files.answers.clear();
-    rack.command(kClear); // empty: nothing changes
-    EXPECT_EQ(rack.state().m_dLooseLength, 7);
+    rack.command(button::kClearPlaylist); // empty: nothing changes
+    EXPECT_EQ(rack.playback().keptEntry().length, 7);
 }
 
 } // namespace
@@ -195,28 +200,28 @@ TEST_F(Playlist, NothingButRegularFilesIsReadAndNothingAtANameBlocks)
     for (const std::string& file : {fifo.string(), std::string("/dev/zero")}) {
         SCOPED_TRACE(file);
         rack.answer(file);
-        EXPECT_TRUE(fifo.endsWithoutAWriter([&] { rack.command(kLoad); }));
+        EXPECT_TRUE(fifo.endsWithoutAWriter([&] { rack.command(button::kLoadPlaylist); }));
         ASSERT_EQ(rack.rack.scripted.messages.requests.size(), ++reported);
         const QString text = rack.rack.scripted.messages.requests.back().text;
         EXPECT_TRUE(
             text.startsWith(QStringLiteral("Cannot read the playlist %1").arg(QString::fromStdString(file))))
             << text.toStdString();
-        EXPECT_EQ(paths(rack.state()), std::vector<std::string>{song});
+        EXPECT_EQ(paths(rack.playback()), std::vector<std::string>{song});
     }
 
     // Entries naming a FIFO or a device cannot be played: left out, the others load.
     std::ofstream(pla("odd.pla"), std::ios::binary)
         << fifo.string() << '\0' << "/dev/zero" << '\0' << song << '\0';
     rack.answer(pla("odd.pla"));
-    EXPECT_TRUE(fifo.endsWithoutAWriter([&] { rack.command(kLoad); }));
-    EXPECT_EQ(paths(rack.state()), std::vector<std::string>{song});
+    EXPECT_TRUE(fifo.endsWithoutAWriter([&] { rack.command(button::kLoadPlaylist); }));
+    EXPECT_EQ(paths(rack.playback()), std::vector<std::string>{song});
 
     // Added or opened, the same: nothing joins, nothing plays, nothing waits.
     rack.rack.scripted.files.manyAnswers.push_back(QStringList{QString::fromStdString(fifo.string())});
-    EXPECT_TRUE(fifo.endsWithoutAWriter([&] { rack.command(kAdd); }));
-    EXPECT_EQ(paths(rack.state()), std::vector<std::string>{song});
+    EXPECT_TRUE(fifo.endsWithoutAWriter([&] { rack.command(button::kAddFiles); }));
+    EXPECT_EQ(paths(rack.playback()), std::vector<std::string>{song});
     rack.answer(fifo.string());
-    EXPECT_TRUE(fifo.endsWithoutAWriter([&] { rack.command(kOpen); }));
-    EXPECT_EQ(rack.state().m_playlist[0].length, 0);
+    EXPECT_TRUE(fifo.endsWithoutAWriter([&] { rack.command(button::kOpenMedia); }));
+    EXPECT_EQ(rack.playback().entries()[0].length, 0);
     EXPECT_NE(rack.player->playState(), ps::kPlaying);
 }

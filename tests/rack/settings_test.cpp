@@ -40,11 +40,11 @@ TEST(RackSettings, NoFileGivesTheDefaults)
     rack.player.level = -500;
     rack.player.muted = true;
     tumbel::CVorlaneView& view = rack.start();
-    EXPECT_EQ(view.state().m_nRepeatMode, 0);
+    EXPECT_EQ(view.playback().repeatMode(), 0);
     EXPECT_FALSE(rack.player.muted);
     EXPECT_EQ(rack.player.level, 0);
     EXPECT_EQ(view.placement(), QPoint(150, 150));
-    EXPECT_FALSE(view.state().m_bCheckAudioCd);
+    EXPECT_FALSE(view.playback().discScan());
     EXPECT_TRUE(view.skin().skinFile().isEmpty());
 }
 
@@ -65,7 +65,7 @@ TEST(RackSettings, ARunWritesWhatTheNextRunReads)
     }
     RackOnMachine rack;
     tumbel::CVorlaneView& view = rack.start();
-    EXPECT_EQ(view.state().m_nRepeatMode, 2);
+    EXPECT_EQ(view.playback().repeatMode(), 2);
     EXPECT_EQ(rack.player.level, -1200);
     EXPECT_TRUE(rack.player.muted);
     EXPECT_EQ(rack.frame().pos(), QPoint(400, 300));
@@ -78,9 +78,9 @@ TEST(RackSettings, AMissingSkinIsWrittenBackEmptyAndTheCdScanKeyStays)
     {
         RackOnMachine rack;
         tumbel::CVorlaneView& view = rack.start();
-        EXPECT_TRUE(view.state().m_bCheckAudioCd);
+        EXPECT_TRUE(view.playback().discScan());
         EXPECT_TRUE(view.skin().skinFile().isEmpty());
-        EXPECT_EQ(view.state().m_nRepeatMode, 0); // no such mode: repeat off
+        EXPECT_EQ(view.playback().repeatMode(), 0); // no such mode: repeat off
         rack.close();
     }
     const std::string text = readAll(iniFile());
@@ -140,7 +140,7 @@ TEST(RackSettings, TemporariesOfAKilledSaveAreRemovedAtStart)
     std::ofstream(kept[2]) << "x";
 
     RackOnMachine rack;
-    EXPECT_EQ(rack.start().state().m_nRepeatMode, 2);
+    EXPECT_EQ(rack.start().playback().repeatMode(), 2);
     for (const auto& file : left)
         EXPECT_FALSE(std::filesystem::exists(file)) << file;
     for (const auto& file : kept)

@@ -43,11 +43,9 @@ inline constexpr std::size_t kModeItems = 3;
 inline constexpr std::array<int, kModeItems> kDefaultItemModes{kEnvironmentStadium, kEnvironmentPub,
                                                                kEnvironmentHall};
 
-namespace detail {
-
-// The key fader's nine positions. Written values are evenly spread bytes (0x8080 for 0); a read
-// takes the first row whose threshold the value reaches, so other clients' values between two
-// positions land on the nearer key.
+// The key fader's nine positions, from +4 down. Written values are evenly spread bytes (0x8080
+// for 0); a read takes the first row whose threshold the value reaches, so other clients' values
+// between two positions land on the nearer key.
 struct KeyStep {
     int key;
     std::uint32_t written;
@@ -58,6 +56,8 @@ inline constexpr KeyStep kKeySteps[] = {
     {4, 0xFFFF, 61938},  {3, 0xE1E1, 53457},  {2, 0xC0C0, 44719}, {1, 0x9F9F, 36238}, {0, 0x8080, 29042},
     {-1, 0x6262, 20561}, {-2, 0x4141, 12080}, {-3, 0x1F1F, 3599}, {-4, 0, 0},
 };
+
+namespace detail {
 
 struct ModeName {
     std::string_view name;
@@ -83,13 +83,13 @@ constexpr bool equalIgnoringCase(std::string_view a, std::string_view b)
 constexpr std::uint32_t keyFaderValue(int keyShift)
 {
     const int key = std::clamp(keyShift, kMinKeyShift, kMaxKeyShift);
-    return detail::kKeySteps[kMaxKeyShift - key].written;
+    return kKeySteps[kMaxKeyShift - key].written;
 }
 
 // The key shift a key fader value stands for (every written value reads back as its key).
 constexpr int keyShiftFromFader(std::uint32_t value)
 {
-    for (const detail::KeyStep& step : detail::kKeySteps)
+    for (const KeyStep& step : kKeySteps)
         if (value >= step.threshold)
             return step.key;
     return kMinKeyShift; // not reached: the last threshold is 0
