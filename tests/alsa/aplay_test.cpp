@@ -11,6 +11,7 @@
 
 #include "alsa_card_device.h"
 #include "child_process.h"
+#include "ostrelctl_run.h"
 #include "riff_builder.h"
 #include "sim/driver_server.h"
 #include "sim/machine.h"
@@ -52,9 +53,7 @@ void aplay(std::vector<std::string> args, const fs::path& wave)
 
 int ostrelctl(std::vector<std::string> args)
 {
-    auto child = testsupport::spawnProgram(std::string(OSTREL_BIN_DIR) + "/ostrelctl", std::move(args));
-    testsupport::ChildProcess::readAll(child.err);
-    return child.wait();
+    return testsupport::runOstrelctl(std::move(args)).status;
 }
 
 class Aplay : public ::testing::Test {

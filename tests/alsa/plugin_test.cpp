@@ -13,8 +13,9 @@
 
 #include "alsa_card_device.h"
 #include "child_process.h"
-#include "sim/driver_server.h"
 #include "default_machine.h"
+#include "ostrelctl_run.h"
+#include "sim/driver_server.h"
 #include "sim/machine.h"
 
 namespace {
@@ -27,11 +28,9 @@ using testsupport::defaultMachine;
 // Runs ostrelctl with `args` against the sandbox's driver; its exit status.
 int ostrelctl(std::vector<std::string> args)
 {
-    auto child = testsupport::spawnProgram(std::string(OSTREL_BIN_DIR) + "/ostrelctl", std::move(args));
-    const std::string errors = testsupport::ChildProcess::readAll(child.err);
-    const int status = child.wait();
-    EXPECT_EQ(status, 0) << errors;
-    return status;
+    const auto run = testsupport::runOstrelctl(std::move(args));
+    EXPECT_EQ(run.status, 0) << run.errors;
+    return run.status;
 }
 
 template <typename Sample> std::vector<Sample> noise(std::size_t count)

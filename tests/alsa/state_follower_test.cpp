@@ -14,6 +14,7 @@
 #include "dsp/card_state_block.h"
 #include "dsp/effects_stage.h"
 #include "dsp/state_follower.h"
+#include "ostrelctl_run.h"
 #include "spawned_daemon.h"
 
 namespace {
@@ -111,9 +112,7 @@ private:
 
 int ostrelctl(std::vector<std::string> args)
 {
-    auto child = testsupport::spawnProgram(std::string(OSTREL_BIN_DIR) + "/ostrelctl", std::move(args));
-    testsupport::ChildProcess::readAll(child.err);
-    return child.wait();
+    return testsupport::runOstrelctl(std::move(args)).status;
 }
 
 TEST(StateFollower, TheEffectsFollowADriverThatDiesAndComesBack)

@@ -17,6 +17,7 @@
 #include "background_program.h"
 #include "child_process.h"
 #include "default_machine.h"
+#include "ostrelctl_run.h"
 #include "sim/driver_server.h"
 #include "sound_server.h"
 #include "tone_through_sink.h"
@@ -32,11 +33,9 @@ constexpr const char* kOutput = "ostrel_ac97.output";
 
 int ostrelctl(std::vector<std::string> args)
 {
-    auto child = testsupport::spawnProgram(std::string(OSTREL_BIN_DIR) + "/ostrelctl", std::move(args));
-    const std::string errors = testsupport::ChildProcess::readAll(child.err);
-    const int status = child.wait();
-    EXPECT_EQ(status, 0) << errors;
-    return status;
+    const auto run = testsupport::runOstrelctl(std::move(args));
+    EXPECT_EQ(run.status, 0) << run.errors;
+    return run.status;
 }
 
 // The paragraph of a `pactl list` listing that holds `marker`; empty when none does.
