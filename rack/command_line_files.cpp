@@ -1,16 +1,38 @@
 #include "command_line_files.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
+#include "playlist_file.h"
 #include "vorlane_view.h"
 
 namespace tumbel {
+
+bool isPlaylistFileName(const std::string& file)
+{
+    const std::string extension = std::filesystem::path(file).extension().string();
+    return extension.size() == 4 &&
+           std::equal(extension.begin(), extension.end(), ".pla",
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
 
 int addCommandLineFiles(CVorlaneView& view, const std::vector<std::string>& files, std::FILE* errors)
 {
     int added = 0;
     for (const std::string& file : files) {
+        if (isPlaylistFileName(file)) {
+            std::vector<std::string> paths;
+            if (const std::error_code error = pla::readFile(file, paths)) {
+                std::fprintf(errors, "tumbel: %s: cannot read the playlist: %s\n", file.c_str(),
+                             error.message().c_str());
+                continue;
+            }
+            view.playback().extend(paths);
+            ++added;
+            continue;
+        }
         std::error_code error;
         // The probe would only say "length 0"; the user learns more from the reason. A name that
         // is there but no regular file (a folder, a FIFO, a device) is something that cannot be

@@ -2,8 +2,11 @@
 //
 //   tumbel [--screenshot FILE] [--] [FILE...]
 //
-// The FILEs join the playlist at start-up, as "Add file to playlist" adds them; after "--" every
-// argument is a FILE, also one that starts with '-'.
+// The FILEs join the playlist at start-up, as "Add file to playlist" adds them (a playlist file's
+// entries as "Load playlist" reads them) and replace the list kept from the previous run; without
+// FILEs that list comes back, with its current entry and the place in it. After "--" every
+// argument is a FILE, also one that starts with '-'. With a player already running on the session
+// bus, the FILEs go to it instead and this process ends.
 // --screenshot saves the window (its rounded outline transparent) after the first tick and then
 // closes the player the normal way: for headless runs, documentation and checks.
 
@@ -28,7 +31,9 @@
 #include "platform/mixer.h"
 #include "platform/system.h"
 #include "platform/waverec.h"
+#include "player_handoff.h"
 #include "resource_library.h"
+#include "track_notifier.h"
 #include "ui/services.h"
 #include "vorlane_app.h"
 #include "vorlane_view.h"
@@ -48,7 +53,8 @@ constexpr const char* kUsage =
     "Usage: tumbel [--screenshot FILE] [--] [FILE...]\n"
     "\n"
     "The skinned rack player: plays media files, playlists and audio CDs, and records.\n"
-    "The FILEs join the playlist at start-up; after \"--\" every argument is a FILE.\n"
+    "The FILEs (media files or .pla playlists) replace the playlist kept from the last run, or\n"
+    "join the list of a player already running; after \"--\" every argument is a FILE.\n"
     "\n"
     "Options:\n"
     "  --screenshot FILE  save the window as a PNG after its first tick, print the file's path\n"
@@ -93,6 +99,10 @@ int main(int argc, char** argv)
     useOffscreenWhenHeadless();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tumbel"));
+    // A player already running on the session takes the files and comes to the front; a
+    // screenshot run is a player of its own.
+    if (!files.empty() && !screenshot && tumbel::handFilesToRunningPlayer(files))
+        return 0;
 
     // Skins and language packs sit beside the program in the build folder; installed, the skins are
     // data and the packs are libraries, each in the suite's own folder.
@@ -128,9 +138,13 @@ int main(int argc, char** argv)
     tumbel::CloseOnSignal stop([&rack] { rack.frame().close(); });
     if (!rack.InitInstance())
         return 1;
+    // The list of the previous run comes back, unless files named here replace it.
+    rack.view().rememberList(files.empty());
     tumbel::addCommandLineFiles(rack.view(), files);
     // Desktop media controls, when a session bus is there; without one the player runs as ever.
     const std::unique_ptr<tumbel::MprisService> mpris = tumbel::MprisService::publish(rack.view());
+    // A desktop notification per entry started, when the settings ask for it.
+    const std::unique_ptr<tumbel::TrackNotifier> notifier = tumbel::TrackNotifier::start(rack.view());
 
     if (screenshot) {
         rack.view().setAfterTick([&rack, file = QString::fromLocal8Bit(screenshot)] {

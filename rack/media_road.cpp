@@ -154,6 +154,24 @@ void MediaRoad::rewind()
     player_.setCurrentPosition(0);
 }
 
+void MediaRoad::cueAt(const std::string& path, double seconds)
+{
+    // Loading starts the player by itself; held off for this one load.
+    const bool autoStart = player_.autoStart();
+    player_.setAutoStart(false);
+    player_.setFileName(path);
+    player_.setAutoStart(autoStart);
+    if (seconds > 0)
+        player_.setCurrentPosition(seconds);
+}
+
+double MediaRoad::placeIn(const std::string& path) const
+{
+    if (path.empty() || player_.fileName() != path)
+        return 0;
+    return std::max(player_.currentPosition(), 0.0);
+}
+
 int MediaRoad::volume() const
 {
     return player_.volume();

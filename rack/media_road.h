@@ -48,6 +48,11 @@ public:
     int playState() const;
     void stopPlayer();
     void rewind();
+    // Loads `path` held at `seconds`, not playing: Play then goes on from there (and shows its
+    // pictures, if any).
+    void cueAt(const std::string& path, double seconds);
+    // Seconds played when the player holds `path`; 0 otherwise.
+    double placeIn(const std::string& path) const;
     int volume() const;
     void setVolume(int volume);
     bool mute() const;

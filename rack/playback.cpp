@@ -412,6 +412,18 @@ void Playback::load(const std::vector<std::string>& paths)
     top_ = 0;
     current_ = 0;
     selected_ = -1;
+    appendPlayable(paths);
+}
+
+void Playback::extend(const std::vector<std::string>& paths)
+{
+    Batch batch(*this);
+    appendPlayable(paths);
+    listChanged();
+}
+
+void Playback::appendPlayable(const std::vector<std::string>& paths)
+{
     for (const std::string& path : paths) {
         // Loading never opens the drive: CD tracks count only while it is open.
         const double length = roadFor(path).probeLength(path);
@@ -472,6 +484,26 @@ void Playback::cue(int index)
 {
     Batch batch(*this);
     current_ = index;
+}
+
+void Playback::resume(int index, double seconds)
+{
+    if (index < 0 || index >= count())
+        return;
+    Batch batch(*this);
+    pending_ |= kTransport | kSeek;
+    current_ = index;
+    takeUp(index);
+    if (road_ == &media_)
+        media_.cueAt(entry(index).path, seconds);
+    restart_ = false;
+}
+
+double Playback::placeInCurrent() const
+{
+    if (list_.empty() || road_ != &media_)
+        return 0;
+    return media_.placeIn(entry(current_).path);
 }
 
 void Playback::cycleRepeat()

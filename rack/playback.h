@@ -142,6 +142,8 @@ public:
     void clear();
     // The paths of a playlist file replace the list; those that cannot be played are left out.
     void load(const std::vector<std::string>& paths);
+    // The same paths join the end of the list instead (a playlist file named on the command line).
+    void extend(const std::vector<std::string>& paths);
     // The audio-CD scan of one tick: while switched on and no track device is held, a disc found
     // lists its tracks after the list and an open door takes every CD track out.
     void scanForDisc();
@@ -151,6 +153,12 @@ public:
     void scrollTo(int top);
     // Makes `index` current without starting anything (where a session left off).
     void cue(int index);
+    // Makes `index` current and, for a media entry, loads it held at `seconds` without playing, so
+    // the next Play goes on from there (where the previous run left off).
+    void resume(int index, double seconds);
+    // Seconds played of the current entry, when the player holds its file; 0 otherwise (a CD
+    // track, an entry removed while it played, an empty list).
+    double placeInCurrent() const;
     void cycleRepeat();
     void setRepeatMode(int mode);
 
@@ -178,6 +186,7 @@ private:
     void stopAtStart();
     void deviceNoticed();
     void listChanged() { ++listVersion_; }
+    void appendPlayable(const std::vector<std::string>& paths);
     void keepIndicesInside();
     Snapshot snapshot() const;
     void flush(const Snapshot& before);

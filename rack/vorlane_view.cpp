@@ -140,6 +140,8 @@ void CVorlaneView::playbackChanged(unsigned changes)
     // A row picked: its highlight is drawn by the next tick on a clean area.
     if ((changes & Playback::kSelection) && playback_.selected() >= 0)
         ClearListArea();
+    if ((changes & Playback::kList) && rememberList_)
+        listSave_.start();
     announcePanelChanges(*this);
 }
 
@@ -150,6 +152,11 @@ void CVorlaneView::OnDestroy()
     shutDown_ = true;
     playback_.close();
     SaveSettings();
+    if (rememberList_) {
+        listSave_.stop();
+        writeRememberedList();
+        saveRememberedPlace();
+    }
     CloseRecorder();
     CloseRackMixer();
     timer_.stop();

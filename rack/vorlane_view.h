@@ -113,6 +113,13 @@ public:
     // as "Add file to playlist" does for each chosen file; false when it cannot be played.
     bool addListedFile(const std::string& path) { return playback_.add(path); }
 
+    // Keeps the list, the current entry and the place in it from this run to the next
+    // (list_memory.cpp); with `restore` the list the previous run left starts it. Called by the
+    // program once the panel has started.
+    void rememberList(bool restore);
+    // <system root>/tumbel.ini.
+    std::filesystem::path settingsFile() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -129,7 +136,8 @@ private:
     void LoadSettings();
     void SaveSettings();
     void repaintDirty();
-    std::filesystem::path settingsFile() const;
+    void writeRememberedList();
+    void saveRememberedPlace();
     // Screen pixels per window unit where the window is placed: the settings count positions in
     // screen pixels.
     qreal screenScale() const;
@@ -190,6 +198,8 @@ private:
     bool windows95_ = false;
     bool started_ = false;
     bool shutDown_ = false;
+    bool rememberList_ = false;
+    QTimer listSave_; // a moment after the list changed, the remembered list is written
     std::function<void()> afterTick_;
 
     // Declared after the model they reach, so they go first: no event arrives once it is gone.

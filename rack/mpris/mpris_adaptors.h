@@ -109,4 +109,24 @@ private:
     std::function<void()> changed_;
 };
 
+class CVorlaneView;
+
+// Where a second start of the program sends its files (player_handoff.h).
+class HandoffAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.ostrel.Tumbel")
+
+public:
+    HandoffAdaptor(QObject* host, CVorlaneView& view, RackRemote& remote);
+
+public Q_SLOTS:
+    // Absolute paths (media files or playlist files) join the list as command-line files do; the
+    // number of files added.
+    int AddFiles(const QStringList& paths);
+
+private:
+    CVorlaneView& view_;
+    RackRemote& remote_;
+};
+
 } // namespace tumbel

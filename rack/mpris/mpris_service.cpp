@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "mpris_adaptors.h"
+#include "player_handoff.h"
 
 namespace tumbel {
 
@@ -23,8 +24,9 @@ const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player")
 } // namespace
 
 struct MprisService::Impl {
-    Impl(CVorlaneView& view, QDBusConnection bus) : remote(view), connection(std::move(bus)) {}
+    Impl(CVorlaneView& v, QDBusConnection bus) : view(v), remote(v), connection(std::move(bus)) {}
 
+    CVorlaneView& view;
     RackRemote remote;
     QDBusConnection connection;
     QObject host;
@@ -67,6 +69,8 @@ MprisService::MprisService(std::unique_ptr<Impl> impl) : impl_(std::move(impl))
     Impl& i = *impl_;
     new MprisRootAdaptor(&i.host, i.remote);
     i.player = new MprisPlayerAdaptor(&i.host, i.remote, i.connection, [this] { refresh(); });
+    // Where a second start of the program sends its files.
+    new HandoffAdaptor(&i.host, i.view, i.remote);
     i.connection.registerObject(kPath, &i.host, QDBusConnection::ExportAdaptors);
     // A second player takes a name of its own, as the media-control convention asks.
     i.busName = kName;

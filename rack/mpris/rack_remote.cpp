@@ -11,8 +11,10 @@
 
 #include "button_ids.h"
 #include "cd_track_path.h"
+#include "command_line_files.h"
 #include "panel_keys.h"
 #include "platform/media.h"
+#include "playlist_file.h"
 #include "vorlane_view.h"
 
 namespace tumbel {
@@ -118,9 +120,20 @@ bool RackRemote::seekTo(qint64 us)
 
 bool RackRemote::openFile(const QString& path)
 {
-    if (!view_.addListedFile(QFile::encodeName(path).toStdString()))
+    const std::string file = QFile::encodeName(path).toStdString();
+    const int before = view_.playback().count();
+    if (isPlaylistFileName(file)) {
+        // A playlist's entries join as they do from the command line; its first one plays.
+        std::vector<std::string> paths;
+        if (pla::readFile(file, paths))
+            return false;
+        view_.playback().extend(paths);
+    } else if (!view_.addListedFile(file)) {
         return false;
-    view_.activateEntry(view_.playback().count() - 1);
+    }
+    if (view_.playback().count() == before)
+        return false;
+    view_.activateEntry(before);
     return true;
 }
 

@@ -53,8 +53,8 @@ public:
     void previous();
     // A drag of the seek thumb to the new place; false when nothing can be sought.
     bool seekTo(qint64 us);
-    // Adds a local file as "Add file to playlist" does and plays it; false when it cannot be
-    // played (left out of the list).
+    // Adds a local file as "Add file to playlist" does and plays it (a playlist file: its
+    // entries, the first of them played); false when nothing could be added.
     bool openFile(const QString& path);
     // Presses the repeat button until the panel's mode gives this loop status / shuffle.
     void setLoop(LoopMode loop);

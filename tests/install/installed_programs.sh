@@ -54,9 +54,14 @@ exec_line="Exec=cplhost ${applet#"$dest"}"
 grep -qxF "$exec_line" "$launcher" || fail "$launcher does not say $exec_line: $(grep '^Exec=' "$launcher")"
 for file in share/applications/org.ostrel.Tumbel.desktop share/metainfo/org.ostrel.Tumbel.metainfo.xml \
             share/icons/hicolor/48x48/apps/org.ostrel.Tumbel.png share/icons/hicolor/48x48/apps/org.ostrel.Zelmora.png \
-            share/man/man1/tumbel.1 share/man/man1/nubrexd.1; do
+            share/man/man1/tumbel.1 share/man/man1/nubrexd.1 share/mime/packages/org.ostrel.Tumbel-playlist.xml; do
   [ -f "$usr/$file" ] || fail "not installed: /usr/$file"
 done
+# The launcher offers the player for its own playlist files, the type the installed definition names.
+grep -q 'type="audio/x-ostrel-playlist"' "$usr/share/mime/packages/org.ostrel.Tumbel-playlist.xml" ||
+  fail "the playlist type is not defined"
+grep -q '^MimeType=.*audio/x-ostrel-playlist;' "$usr/share/applications/org.ostrel.Tumbel.desktop" ||
+  fail "the launcher does not list audio/x-ostrel-playlist"
 
 # The PipeWire sink's user unit, where systemd looks for a package's units, starting the program
 # where this install put it.

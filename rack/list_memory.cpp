@@ -1,0 +1,88 @@
+// The list kept from one run to the next: the entries in a playlist file of the player's own
+// beside its settings, rewritten a moment after the list changes (so a player that is killed
+// loses little) and at shutdown; the current entry and the place in it are settings, written at
+// shutdown with the others. The program turns this on; a panel built by itself remembers nothing.
+
+#include "list_memory.h"
+
+#include "platform/profile.h"
+#include "platform/safe_file.h"
+#include "platform/system.h"
+#include "playlist_file.h"
+#include "vorlane_view.h"
+
+namespace tumbel {
+namespace {
+
+constexpr std::string_view kSection = "Settings";
+constexpr std::string_view kCurrentKey = "List_Current";
+constexpr std::string_view kPlaceKey = "List_Current_Ms";
+// Several changes in a row (a folder of files added one by one) make one write.
+constexpr int kSaveDelayMs = 1000;
+
+} // namespace
+
+std::filesystem::path rememberedListFile()
+{
+    return platform::systemRoot() / "tumbel-list.pla";
+}
+
+int indexAfterSkips(const std::vector<std::string>& paths, const std::vector<PlaylistEntry>& kept, int index)
+{
+    // The kept entries are the paths in their order with some left out: walk both together.
+    std::size_t k = 0;
+    for (std::size_t p = 0; p < paths.size() && k < kept.size(); ++p) {
+        const bool stayed = kept[k].path == paths[p];
+        if (static_cast<int>(p) == index)
+            return stayed ? static_cast<int>(k) : -1;
+        if (stayed)
+            ++k;
+    }
+    return -1;
+}
+
+void CVorlaneView::rememberList(bool restore)
+{
+    rememberList_ = true;
+    listSave_.setSingleShot(true);
+    listSave_.setInterval(kSaveDelayMs);
+    connect(&listSave_, &QTimer::timeout, this, &CVorlaneView::writeRememberedList);
+    if (!restore)
+        return;
+    const std::filesystem::path file = rememberedListFile();
+    platform::removeStaleTemporaries(file);
+    std::vector<std::string> paths;
+    // No file yet (a first run) or one that cannot be read: the list starts empty.
+    if (pla::readFile(file, paths) || paths.empty())
+        return;
+    playback_.load(paths);
+    const std::filesystem::path settings = settingsFile();
+    const int current = platform::profile::readInt(settings, kSection, kCurrentKey, 0);
+    const int ms = platform::profile::readInt(settings, kSection, kPlaceKey, 0);
+    const int index = indexAfterSkips(paths, playback_.entries(), current);
+    // The entry that was current is gone: the list starts at its first entry, as a loaded one does.
+    if (index >= 0)
+        playback_.resume(index, ms > 0 ? ms / 1000.0 : 0.0);
+    // Loading it is no change to write back.
+    listSave_.stop();
+}
+
+void CVorlaneView::writeRememberedList()
+{
+    std::vector<std::string> paths;
+    paths.reserve(playback_.entries().size());
+    for (const PlaylistEntry& e : playback_.entries())
+        paths.push_back(e.path);
+    // A failed write keeps the previous file; the next change or the shutdown tries again.
+    pla::writeFile(rememberedListFile(), paths);
+}
+
+void CVorlaneView::saveRememberedPlace()
+{
+    namespace profile = platform::profile;
+    const std::filesystem::path file = settingsFile();
+    profile::writeInt(file, kSection, kCurrentKey, playback_.count() > 0 ? playback_.current() : 0);
+    profile::writeInt(file, kSection, kPlaceKey, static_cast<int>(playback_.placeInCurrent() * 1000.0));
+}
+
+} // namespace tumbel
