@@ -267,32 +267,40 @@ TEST(Engine, NonFiniteInputDoesNotPoisonTheState)
     EXPECT_GT(rms(out.channel(0, 1.0)), 0.01);
 }
 
+// Both roads: a stereo source spread over six speakers, and a six-channel source kept pair by pair.
 TEST(Engine, ProcessingAndStateChangesNeverAllocate)
 {
-    dsp::Engine engine;
-    ASSERT_TRUE(engine.prepare({kRate, 2, 6}));
-    const Signal in = noise(2, 0.2, 0.25, kRate);
-    std::vector<float> out(in.frames() * 6);
-    dsp::CardState state = everythingOn();
-    const std::function<void(dsp::CardState&)> changes[] = {
-        [](dsp::CardState& s) { s.keyShift = 4; },       [](dsp::CardState& s) { s.keyShift = -4; },
-        [](dsp::CardState& s) { s.keyShift = 1; },       [](dsp::CardState& s) { s.listener = preset(17); },
-        [](dsp::CardState& s) { s.eaxEnable = 0; },      [](dsp::CardState& s) { s.eaxEnable = 1; },
-        [](dsp::CardState& s) { s.speakerMask = 0x33; }, [](dsp::CardState& s) { s.keyShift = 0; },
-    };
-    gCounting = true;
-    for (const auto& change : changes) {
-        change(state);
+    for (int inChannels : {2, 6}) {
+        dsp::Engine engine;
+        ASSERT_TRUE(engine.prepare({kRate, inChannels, 6}));
+        const Signal in = noise(inChannels, 0.2, 0.25, kRate);
+        std::vector<float> out(in.frames() * 6);
+        dsp::CardState state = everythingOn();
+        const std::function<void(dsp::CardState&)> changes[] = {
+            [](dsp::CardState& s) { s.keyShift = 4; },
+            [](dsp::CardState& s) { s.keyShift = -4; },
+            [](dsp::CardState& s) { s.keyShift = 1; },
+            [](dsp::CardState& s) { s.listener = preset(17); },
+            [](dsp::CardState& s) { s.eaxEnable = 0; },
+            [](dsp::CardState& s) { s.eaxEnable = 1; },
+            [](dsp::CardState& s) { s.speakerMask = 0x33; },
+            [](dsp::CardState& s) { s.keyShift = 0; },
+        };
+        gAllocations = 0;
+        gCounting = true;
+        for (const auto& change : changes) {
+            change(state);
+            engine.setState(state);
+            for (int k = 0; k < 4; ++k)
+                engine.process(in.samples.data(), out.data(), in.frames());
+        }
+        engine.setNoDriver();
+        engine.process(in.samples.data(), out.data(), in.frames());
         engine.setState(state);
-        for (int k = 0; k < 4; ++k)
-            engine.process(in.samples.data(), out.data(), in.frames());
+        engine.process(in.samples.data(), out.data(), in.frames());
+        gCounting = false;
+        EXPECT_EQ(gAllocations, 0) << inChannels << " channels in";
     }
-    engine.setNoDriver();
-    engine.process(in.samples.data(), out.data(), in.frames());
-    engine.setState(state);
-    engine.process(in.samples.data(), out.data(), in.frames());
-    gCounting = false;
-    EXPECT_EQ(gAllocations, 0);
 }
 
 } // namespace
