@@ -171,9 +171,9 @@ int main(int argc, char** argv)
     if (bare < 0 || gst <= 0 || gstKey <= 0)
         return 1;
 
-    std::printf("engine, every effect, key shift off: %.1f ms CPU per second of sound\n",
+    std::printf("engine, every effect, key shift off: %.2f ms CPU per second of sound\n",
                 1000 * engine / kSeconds);
-    std::printf("engine, every effect, key shift +2:  %.1f ms\n", 1000 * engineKey / kSeconds);
+    std::printf("engine, every effect, key shift +2:  %.2f ms\n", 1000 * engineKey / kSeconds);
     std::printf("gstreamer equalizer+karaoke+freeverb: %.1f ms (pipeline overhead %.1f ms taken off)\n",
                 1000 * gst / kSeconds, 1000 * bare / kSeconds);
     std::printf("gstreamer ... + pitch:                %.1f ms\n", 1000 * gstKey / kSeconds);

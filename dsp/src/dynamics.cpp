@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "denormals.h"
 
 namespace dsp::detail {
 namespace {
-
-// The gain is recomputed every this many samples and interpolated in between.
-constexpr int kGainInterval = 16;
 
 double smoothing(double seconds, double samples, double sampleRate)
 {
@@ -21,12 +19,22 @@ double smoothing(double seconds, double samples, double sampleRate)
 void AutoGain::prepare(double sampleRate)
 {
     sampleRate_ = sampleRate;
-    detect_ = smoothing(kDetectSeconds, 1, sampleRate);
-    average_ = smoothing(kAverageSeconds, 1, sampleRate);
+    fast_.prepare(smoothing(kDetectSeconds, 1, sampleRate));
+    slow_.prepare(smoothing(kAverageSeconds, 1, sampleRate));
     attack_ = smoothing(kAttackSeconds, kGainInterval, sampleRate);
     release_ = smoothing(kReleaseSeconds, kGainInterval, sampleRate);
     amount_.reset(0);
     reset();
+}
+
+// level' = (1 - a) level + a p, m times: (1 - a)^m level + sum over k of a (1 - a)^(m-1-k) p[k].
+void AutoGain::Smoother::prepare(double perSample)
+{
+    decay[0] = 1;
+    for (std::size_t m = 1; m < decay.size(); ++m)
+        decay[m] = decay[m - 1] * (1 - perSample);
+    for (std::size_t k = 0; k < weight.size(); ++k)
+        weight[k] = perSample * decay[weight.size() - 1 - k];
 }
 
 void AutoGain::reset()
@@ -49,12 +57,30 @@ void AutoGain::process(float* left, float* right, int frames)
         return;
     }
     for (int start = 0; start < frames; start += kGainInterval) {
-        const int end = std::min(frames, start + kGainInterval);
-        for (int i = start; i < end; ++i) {
-            const double power = 0.5 * (double(left[i]) * left[i] + double(right[i]) * right[i]);
-            level_ += detect_ * (power - level_);
-            slowLevel_ += average_ * (power - slowLevel_);
+        const int count = std::min(frames - start, kGainInterval);
+        // A short interval takes the last `count` weights: those of its most recent samples.
+        const double* fastWeight = fast_.weight.data() + (kGainInterval - count);
+        const double* slowWeight = slow_.weight.data() + (kGainInterval - count);
+        // Two sums each, over even and odd samples, so consecutive samples do not wait on each other.
+        double fastEven = 0, fastOdd = 0, slowEven = 0, slowOdd = 0;
+        const auto power = [&](int k) {
+            const int i = start + k;
+            return 0.5 * (double(left[i]) * left[i] + double(right[i]) * right[i]);
+        };
+        int k = 0;
+        for (; k + 1 < count; k += 2) {
+            const double even = power(k), odd = power(k + 1);
+            fastEven += fastWeight[k] * even;
+            fastOdd += fastWeight[k + 1] * odd;
+            slowEven += slowWeight[k] * even;
+            slowOdd += slowWeight[k + 1] * odd;
         }
+        if (k < count) {
+            fastEven += fastWeight[k] * power(k);
+            slowEven += slowWeight[k] * power(k);
+        }
+        level_ = fast_.decay[static_cast<std::size_t>(count)] * level_ + fastEven + fastOdd;
+        slowLevel_ = slow_.decay[static_cast<std::size_t>(count)] * slowLevel_ + slowEven + slowOdd;
         const double fastDb = 10 * std::log10(level_ + 1e-30);
         const double slowDb = 10 * std::log10(slowLevel_ + 1e-30);
         const double down = std::clamp(kTargetDb - fastDb, -kRangeDb, kRangeDb);
@@ -64,14 +90,24 @@ void AutoGain::process(float* left, float* right, int frames)
         else if (up > gainDb_ && fastDb > kGateDb && fastDb > slowDb - kFreezeDb)
             gainDb_ += release_ * (up - gainDb_);
         const double from = gain_;
-        gain_ = std::pow(10.0, gainDb_ / 20);
-        const double step = (gain_ - from) / (end - start);
-        double g = from;
-        for (int i = start; i < end; ++i) {
-            g += step;
-            const double applied = 1.0 + amount_.next() * (g - 1.0);
-            left[i] = static_cast<float>(left[i] * applied);
-            right[i] = static_cast<float>(right[i] * applied);
+        gain_ = std::exp(gainDb_ * (std::numbers::ln10 / 20));
+        const double step = (gain_ - from) / count;
+        if (amount_.moving()) {
+            double g = from;
+            for (int i = start; i < start + count; ++i) {
+                g += step;
+                const double applied = 1.0 + amount_.next() * (g - 1.0);
+                left[i] = static_cast<float>(left[i] * applied);
+                right[i] = static_cast<float>(right[i] * applied);
+            }
+            continue;
+        }
+        // Settled on or off: no state carried from sample to sample, so the loop vectorises.
+        const double amount = amount_.value();
+        for (int k = 0; k < count; ++k) {
+            const double applied = 1.0 + amount * (from + step * (k + 1) - 1.0);
+            left[start + k] = static_cast<float>(left[start + k] * applied);
+            right[start + k] = static_cast<float>(right[start + k] * applied);
         }
     }
     level_ = flushTiny(level_);

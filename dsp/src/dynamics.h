@@ -1,6 +1,8 @@
 #pragma once
 // Automatic gain control and the limiter that ends the chain.
 
+#include <array>
+
 #include "ramp.h"
 
 namespace dsp::detail {
@@ -30,9 +32,20 @@ public:
     double gainDb() const { return gainDb_; }
     double stateMagnitude() const { return level_ > slowLevel_ ? level_ : slowLevel_; }
 
+    // The gain is recomputed every this many samples and interpolated in between.
+    static constexpr int kGainInterval = 16;
+
 private:
+    // A mean-square level read once per interval: the interval's samples are folded in as one
+    // weighted sum instead of a recursion per sample, so the sum is not a serial chain.
+    struct Smoother {
+        std::array<double, kGainInterval + 1> decay{}; // decay[m]: what m samples leave of the level
+        std::array<double, kGainInterval> weight{};    // weight[k]: share of the k-th of the last samples
+        void prepare(double perSample);
+    };
     double sampleRate_ = 48000;
-    double detect_ = 0, average_ = 0, attack_ = 0, release_ = 0; // smoothing factors
+    double attack_ = 0, release_ = 0; // smoothing factors per interval
+    Smoother fast_, slow_;
     double level_ = 0, slowLevel_ = 0, gainDb_ = 0, gain_ = 1;
     LinearRamp amount_;
 };

@@ -1,6 +1,7 @@
 #include "equalizer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace dsp::detail {
 namespace {
@@ -51,15 +52,30 @@ void Equalizer::setRecord(const drvctl::EqualizerRecord& record)
 
 void Equalizer::updateCoeffs(Band& band)
 {
-    band.coeffs = band.frequency > 0 ? peakingCoeffs(sampleRate_, band.frequency, kQ, band.gainDb.value())
-                                     : BiquadCoeffs{};
+    band.coeffs = StereoBiquadCoeffs(band.frequency > 0
+                                         ? peakingCoeffs(sampleRate_, band.frequency, kQ, band.gainDb.value())
+                                         : BiquadCoeffs{});
 }
 
 // Sample by sample through every running band, so the bands of neighbouring samples overlap in
-// the processor instead of each band waiting for the whole block of the one before.
+// the processor instead of each band waiting for the whole block of the one before. The running
+// bands are copied side by side for the block, so the loop walks one array.
+template <std::size_t Count>
+void Equalizer::throughBands(Stage* stages, float* left, float* right, int begin, int end)
+{
+    for (int i = begin; i < end; ++i) {
+        Double2 x{left[i], right[i]};
+#pragma GCC unroll 10
+        for (std::size_t b = 0; b < Count; ++b)
+            x = stages[b].filter.process(stages[b].coeffs, x);
+        left[i] = static_cast<float>(x[0]);
+        right[i] = static_cast<float>(x[1]);
+    }
+}
+
 void Equalizer::process(float* left, float* right, int frames)
 {
-    std::array<Band*, drvctl::kEqualizerBands> running{};
+    std::array<Stage, drvctl::kEqualizerBands> running;
     int count = 0;
     bool moving = false;
     for (Band& band : bands_) {
@@ -68,31 +84,36 @@ void Equalizer::process(float* left, float* right, int frames)
             band.filter.reset(); // at 0 dB and settled: the identity, skipped
             continue;
         }
-        running[static_cast<std::size_t>(count++)] = &band;
+        running[static_cast<std::size_t>(count++)] = {band.coeffs, band.filter, &band};
         moving = moving || band.gainDb.moving();
     }
     if (count == 0)
         return;
     for (int start = 0; start < frames; start += kCoeffInterval) {
         if (moving)
-            for (int b = 0; b < count; ++b)
-                if (running[static_cast<std::size_t>(b)]->gainDb.moving()) {
-                    running[static_cast<std::size_t>(b)]->gainDb.advance(kCoeffInterval);
-                    updateCoeffs(*running[static_cast<std::size_t>(b)]);
-                }
-        const int end = std::min(frames, start + kCoeffInterval);
-        for (int i = start; i < end; ++i) {
-            Double2 x{left[i], right[i]};
             for (int b = 0; b < count; ++b) {
-                Band& band = *running[static_cast<std::size_t>(b)];
-                x = band.filter.process(band.coeffs, x);
+                Stage& stage = running[static_cast<std::size_t>(b)];
+                if (stage.band->gainDb.moving()) {
+                    stage.band->gainDb.advance(kCoeffInterval);
+                    updateCoeffs(*stage.band);
+                    stage.coeffs = stage.band->coeffs;
+                }
             }
-            left[i] = static_cast<float>(x[0]);
-            right[i] = static_cast<float>(x[1]);
+        const int end = std::min(frames, start + kCoeffInterval);
+        // The band count as a constant, so the walk through the bands unrolls.
+        [&]<std::size_t... counts>(std::index_sequence<counts...>)
+        {
+            ((count == int(counts) + 1 ? throughBands<counts + 1>(running.data(), left, right, start, end)
+                                       : void()),
+             ...);
         }
+        (std::make_index_sequence<drvctl::kEqualizerBands>{});
     }
-    for (int b = 0; b < count; ++b)
-        running[static_cast<std::size_t>(b)]->filter.flush();
+    for (int b = 0; b < count; ++b) {
+        Stage& stage = running[static_cast<std::size_t>(b)];
+        stage.filter.flush();
+        stage.band->filter = stage.filter;
+    }
 }
 
 double Equalizer::stateMagnitude() const

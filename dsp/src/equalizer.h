@@ -33,10 +33,18 @@ private:
     struct Band {
         double frequency = 0;
         LinearRamp gainDb;
-        BiquadCoeffs coeffs;
+        StereoBiquadCoeffs coeffs;
         StereoBiquad filter;
     };
+    // A running band's filter and coefficients, copied side by side for a block.
+    struct Stage {
+        StereoBiquadCoeffs coeffs;
+        StereoBiquad filter;
+        Band* band;
+    };
     void updateCoeffs(Band& band);
+    template <std::size_t Count>
+    static void throughBands(Stage* stages, float* left, float* right, int begin, int end);
 
     double sampleRate_ = 48000;
     std::array<Band, drvctl::kEqualizerBands> bands_{};

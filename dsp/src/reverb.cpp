@@ -197,70 +197,154 @@ void Reverb::clearSlice(std::size_t floats)
     }
 }
 
-// Diffusers and the feedback delay network, sample by sample, with the network's coefficients
-// held for kCoefficientInterval samples at a time. The eight lines travel as two vectors of four.
+using Float4 = float __attribute__((vector_size(16)));
+
+// The network's coefficients and damping state for one run, the eight lines as two vectors of four.
+struct Reverb::Network {
+    float allPass = 0;
+    Float4 gain[2], damp[2], state[2];
+
+    // One frame: the lines' outputs `o` in, what goes back into the lines `w` out; returns
+    // y summed over the two halves, from which both sides are taken (see sides()).
+    Float4 step(const Float4 (&o)[2], float x, Float4 (&w)[2])
+    {
+        const Float4 inSign = {1, -1, 1, -1};
+        Float4 y[2];
+        for (int h = 0; h < 2; ++h) {
+            state[h] = o[h] + damp[h] * (state[h] - o[h]);
+            y[h] = gain[h] * state[h];
+        }
+        const Float4 s = y[0] + y[1];
+        // Householder reflection: y - (2/N) sum(y), lossless.
+        const float reflect = (s[0] + s[1] + s[2] + s[3]) * (2.0f / kLines);
+        for (int h = 0; h < 2; ++h)
+            w[h] = y[h] - reflect + inSign * x;
+        return s;
+    }
+    // Output patterns of the two sides, the same for both halves: orthogonal, so the sides are
+    // decorrelated.
+    static float leftOf(Float4 s) { return (s[0] - s[1] + s[2] - s[3]) * kNorm; }
+    static float rightOf(Float4 s) { return (s[0] + s[1] - s[2] - s[3]) * kNorm; }
+};
+
+namespace {
+
+// `count` values of a ring (power-of-two size `mask` + 1, `Stride` floats apart) from `from`
+// on, to `out` (`OutStride` apart); in at most two contiguous runs. The strides are constants so
+// that the copy unrolls.
+template <std::size_t Stride, std::size_t OutStride>
+void readRing(const float* ring, std::size_t mask, std::size_t from, int count, float* out)
+{
+    from &= mask;
+    const auto total = static_cast<std::size_t>(count);
+    const std::size_t first = std::min(total, mask + 1 - from);
+    const float* p = ring + from * Stride;
+#pragma GCC unroll 8
+    for (std::size_t n = 0; n < first; ++n)
+        out[n * OutStride] = p[n * Stride];
+    for (std::size_t n = first; n < total; ++n)
+        out[n * OutStride] = ring[(n - first) * Stride];
+}
+
+// `count` frames of `frameFloats` floats each into a ring of such frames at `at`.
+void writeRing(float* ring, std::size_t mask, std::size_t frameFloats, std::size_t at, int count,
+               const float* in)
+{
+    at &= mask;
+    const std::size_t first = std::min<std::size_t>(static_cast<std::size_t>(count), mask + 1 - at);
+    std::memcpy(ring + at * frameFloats, in, first * frameFloats * sizeof(float));
+    std::memcpy(ring, in + first * frameFloats,
+                (static_cast<std::size_t>(count) - first) * frameFloats * sizeof(float));
+}
+
+} // namespace
+
+// Diffusers and the feedback delay network, with the network's coefficients held for
+// kCoefficientInterval samples at a time.
 void Reverb::lateNetwork(const float* input, float* left, float* right, int frames, const Values& v)
 {
-    using Float4 = float __attribute__((vector_size(16)));
-    const float fadeStep = 1.0f / static_cast<float>(ramp_);
-    const float allPass = static_cast<float>(v[kAllPass]);
-    Float4 gain[2], damp[2], state[2];
+    Network net;
+    net.allPass = static_cast<float>(v[kAllPass]);
     for (int i = 0; i < kLines; ++i) {
-        gain[i / 4][i % 4] = static_cast<float>(v[kLineGain + i]);
-        damp[i / 4][i % 4] = static_cast<float>(v[kLineDamp + i]);
+        net.gain[i / 4][i % 4] = static_cast<float>(v[kLineGain + i]);
+        net.damp[i / 4][i % 4] = static_cast<float>(v[kLineDamp + i]);
     }
-    std::memcpy(state, dampState_.data(), sizeof state);
-    // Output patterns of the two sides: orthogonal, so the sides are decorrelated.
-    const Float4 outLeft[2] = {{1, -1, 1, -1}, {1, -1, 1, -1}};
-    const Float4 outRight[2] = {{1, 1, -1, -1}, {1, 1, -1, -1}};
-    const Float4 inSign = {1, -1, 1, -1};
+    std::memcpy(net.state, dampState_.data(), sizeof net.state);
+    int shortest = std::min(allPassDelay_[0], allPassDelay_[1]);
     bool moving = false;
-    for (const MovingTap& tap : lineTaps_)
+    for (const MovingTap& tap : lineTaps_) {
         moving = moving || tap.moving();
-    const std::size_t lineSize = lineMask_ + 1;
-    std::size_t offset[kLines];
-    for (int i = 0; i < kLines; ++i)
-        offset[i] = static_cast<std::size_t>(lineTaps_[i].delay);
+        shortest = std::min(shortest, tap.delay);
+    }
+    if (moving || shortest < frames)
+        networkBySample(net, input, left, right, frames);
+    else
+        networkByBlock(net, input, left, right, frames);
+    std::memcpy(dampState_.data(), net.state, sizeof net.state);
+    for (float& d : dampState_)
+        d = static_cast<float>(flushTiny(d));
+}
 
+void Reverb::networkBySample(Network& net, const float* input, float* left, float* right, int frames)
+{
+    const float fadeStep = 1.0f / static_cast<float>(ramp_);
     for (int n = 0; n < frames; ++n) {
         float x = input[n];
         for (std::size_t a = 0; a < allPass_.size(); ++a) {
             Line& ap = allPass_[a];
             const float delayed = ap.at(ap.write - static_cast<std::size_t>(allPassDelay_[a]));
-            const float w = x + allPass * delayed;
-            x = delayed - allPass * w;
+            const float w = x + net.allPass * delayed;
+            x = delayed - net.allPass * w;
             ap.data[ap.write] = w;
             ap.write = (ap.write + 1) & ap.mask;
         }
         const std::size_t now = lineWrite_;
         Float4 o[2];
         for (int i = 0; i < kLines; ++i) {
-            const float* line = lines_.data() + static_cast<std::size_t>(i) * lineSize;
-            auto at = [&](int delay) { return line[(now - static_cast<std::size_t>(delay)) & lineMask_]; };
-            o[i / 4][i % 4] = moving ? lineTaps_[i].read(at, fadeStep) : line[(now - offset[i]) & lineMask_];
+            auto at = [&](int delay) {
+                return lines_[((now - static_cast<std::size_t>(delay)) & lineMask_) * kLines +
+                              static_cast<std::size_t>(i)];
+            };
+            o[i / 4][i % 4] = lineTaps_[i].read(at, fadeStep);
         }
-        Float4 y[2], mix{0, 0, 0, 0}, sideL{0, 0, 0, 0}, sideR{0, 0, 0, 0};
-        for (int h = 0; h < 2; ++h) {
-            state[h] = o[h] + damp[h] * (state[h] - o[h]);
-            y[h] = gain[h] * state[h];
-            mix += y[h];
-            sideL += outLeft[h] * y[h];
-            sideR += outRight[h] * y[h];
-        }
-        // Householder reflection: y - (2/N) sum(y), lossless.
-        const float reflect = (mix[0] + mix[1] + mix[2] + mix[3]) * (2.0f / kLines);
-        for (int h = 0; h < 2; ++h) {
-            const Float4 w = y[h] - reflect + inSign * x;
-            for (int k = 0; k < 4; ++k)
-                lines_[static_cast<std::size_t>(4 * h + k) * lineSize + now] = w[k];
-        }
+        Float4 w[2];
+        const Float4 s = net.step(o, x, w);
+        std::memcpy(lines_.data() + now * kLines, w, sizeof w);
         lineWrite_ = (now + 1) & lineMask_;
-        left[n] = (sideL[0] + sideL[1] + sideL[2] + sideL[3]) * kNorm;
-        right[n] = (sideR[0] + sideR[1] + sideR[2] + sideR[3]) * kNorm;
+        left[n] = Network::leftOf(s);
+        right[n] = Network::rightOf(s);
     }
-    std::memcpy(dampState_.data(), state, sizeof state);
-    for (float& d : dampState_)
-        d = static_cast<float>(flushTiny(d));
+}
+
+void Reverb::networkByBlock(Network& net, const float* input, float* left, float* right, int frames)
+{
+    // The diffusers: every delayed sample the run reads was written before it.
+    alignas(16) float x[kCoefficientInterval], delayed[kCoefficientInterval], written[kCoefficientInterval];
+    std::copy_n(input, frames, x);
+    for (std::size_t a = 0; a < allPass_.size(); ++a) {
+        Line& ap = allPass_[a];
+        readRing<1, 1>(ap.data.data(), ap.mask, ap.write - static_cast<std::size_t>(allPassDelay_[a]), frames,
+                       delayed);
+        for (int n = 0; n < frames; ++n) {
+            written[n] = x[n] + net.allPass * delayed[n];
+            x[n] = delayed[n] - net.allPass * written[n];
+        }
+        writeRing(ap.data.data(), ap.mask, 1, ap.write, frames, written);
+        ap.write = (ap.write + static_cast<std::size_t>(frames)) & ap.mask;
+    }
+    // The lines' outputs for the whole run, frame by frame, then the network on them.
+    alignas(16) Float4 out[kCoefficientInterval][2], back[kCoefficientInterval][2];
+    for (int i = 0; i < kLines; ++i)
+        readRing<kLines, kLines>(lines_.data() + i, lineMask_,
+                                 lineWrite_ - static_cast<std::size_t>(lineTaps_[i].delay), frames,
+                                 reinterpret_cast<float*>(out) + i);
+    for (int n = 0; n < frames; ++n) {
+        const Float4 s = net.step(out[n], x[n], back[n]);
+        left[n] = Network::leftOf(s);
+        right[n] = Network::rightOf(s);
+    }
+    writeRing(lines_.data(), lineMask_, kLines, lineWrite_, frames, reinterpret_cast<const float*>(back));
+    lineWrite_ = (lineWrite_ + static_cast<std::size_t>(frames)) & lineMask_;
 }
 
 void Reverb::process(float* left, float* right, int frames)
@@ -284,13 +368,17 @@ void Reverb::process(float* left, float* right, int frames)
 
     // Input: mid, HF loss, into the pre-delay line for the whole block.
     const std::size_t blockStart = preDelay_.write;
+    // state' = x + damp (state - x) = (1 - damp) x + damp state: one multiply-add on the chain.
     const double damp = value_[kInputDamp];
+    const double through = 0.5 * (1 - damp);
+    double state = inputState_;
     for (int n = 0; n < frames; ++n) {
-        const double x = 0.5 * (double(left[n]) + double(right[n])) * input_.next();
-        inputState_ = x + damp * (inputState_ - x);
+        const double x = through * (double(left[n]) + double(right[n])) * input_.next();
+        state = x + damp * state;
         preDelay_.data[(blockStart + static_cast<std::size_t>(n)) & preDelay_.mask] =
-            static_cast<float>(inputState_);
+            static_cast<float>(state);
     }
+    inputState_ = state;
     preDelay_.write = (blockStart + static_cast<std::size_t>(frames)) & preDelay_.mask;
 
     // Early reflections.
@@ -325,12 +413,18 @@ void Reverb::process(float* left, float* right, int frames)
     // Late reverberation, from the onset tap through the network.
     const float late0 = static_cast<float>(start[kLateGain] * kNorm);
     const float lateStep = static_cast<float>((value_[kLateGain] - start[kLateGain]) * kNorm) / frames;
-    for (int n = 0; n < frames; ++n) {
-        const std::size_t now = blockStart + static_cast<std::size_t>(n);
-        late_[n] =
-            (late0 + lateStep * n) *
-            lateTap_.read([&](int d) { return preDelay_.at(now - static_cast<std::size_t>(d)); }, fadeStep);
+    if (lateTap_.moving()) {
+        for (int n = 0; n < frames; ++n) {
+            const std::size_t now = blockStart + static_cast<std::size_t>(n);
+            late_[n] = lateTap_.read([&](int d) { return preDelay_.at(now - static_cast<std::size_t>(d)); },
+                                     fadeStep);
+        }
+    } else {
+        readRing<1, 1>(preDelay_.data.data(), preDelay_.mask,
+                       blockStart - static_cast<std::size_t>(lateTap_.delay), frames, late_.data());
     }
+    for (int n = 0; n < frames; ++n)
+        late_[n] *= late0 + lateStep * static_cast<float>(n);
     for (int at = 0; at < frames; at += kCoefficientInterval) {
         const int n = std::min(kCoefficientInterval, frames - at);
         Values mid = start;
@@ -339,10 +433,18 @@ void Reverb::process(float* left, float* right, int frames)
         lateNetwork(late_.data() + at, wetLeft_.data() + at, wetRight_.data() + at, n, mid);
     }
 
-    for (int n = 0; n < frames; ++n) {
-        const float wet = static_cast<float>(wet_.next());
-        left[n] += wet * (early_[0][n] + wetLeft_[n]);
-        right[n] += wet * (early_[1][n] + wetRight_[n]);
+    if (wet_.moving()) {
+        for (int n = 0; n < frames; ++n) {
+            const float wet = static_cast<float>(wet_.next());
+            left[n] += wet * (early_[0][n] + wetLeft_[n]);
+            right[n] += wet * (early_[1][n] + wetRight_[n]);
+        }
+    } else {
+        const float wet = static_cast<float>(wet_.value());
+        for (int n = 0; n < frames; ++n) {
+            left[n] += wet * (early_[0][n] + wetLeft_[n]);
+            right[n] += wet * (early_[1][n] + wetRight_[n]);
+        }
     }
     inputState_ = flushTiny(inputState_);
     if (idle()) { // just faded out: the tail goes, a slice per block from now on

@@ -62,6 +62,12 @@ private:
     void clearSlice(std::size_t floats);
     void addScaled(const float* source, float left, float right, int begin, int end);
     void lateNetwork(const float* input, float* left, float* right, int frames, const Values& v);
+    // The network's two ways through a run of samples: sample by sample, following moving line
+    // lengths; and a run no longer than the shortest delay, which reads the lines and the
+    // diffusers block-wise because nothing it reads is written inside it.
+    struct Network;
+    void networkBySample(Network& net, const float* input, float* left, float* right, int frames);
+    void networkByBlock(Network& net, const float* input, float* left, float* right, int frames);
 
     double sampleRate_ = 48000;
     int ramp_ = 960;
@@ -77,8 +83,9 @@ private:
     Line preDelay_;
     std::array<Line, 2> allPass_;
     std::array<int, 2> allPassDelay_{};
-    // The network's lines, one after the other, each lineMask_ + 1 long; they share the write
-    // position, and each reads its own delay back.
+    // The network's lines interleaved, frame by frame (kLines floats per frame, lineMask_ + 1
+    // frames): they share the write position, so a frame is written at once, and each line
+    // reads its own delay back.
     std::vector<float> lines_;
     std::size_t lineMask_ = 0, lineWrite_ = 0;
     std::array<MovingTap, kTaps> taps_;

@@ -10,10 +10,21 @@ namespace dsp::detail {
 
 using Double2 = double __attribute__((vector_size(16)));
 
+// The coefficients held once for both lanes, so a sample costs no broadcasts.
+struct StereoBiquadCoeffs {
+    Double2 b0{1, 1}, b1{0, 0}, b2{0, 0}, a1{0, 0}, a2{0, 0};
+
+    StereoBiquadCoeffs() = default;
+    explicit StereoBiquadCoeffs(const BiquadCoeffs& c)
+        : b0{c.b0, c.b0}, b1{c.b1, c.b1}, b2{c.b2, c.b2}, a1{c.a1, c.a1}, a2{c.a2, c.a2}
+    {
+    }
+};
+
 struct StereoBiquad {
     Double2 z1{0, 0}, z2{0, 0};
 
-    Double2 process(const BiquadCoeffs& c, Double2 x)
+    template <class Coeffs> Double2 process(const Coeffs& c, Double2 x)
     {
         const Double2 y = c.b0 * x + z1;
         z1 = c.b1 * x - c.a1 * y + z2;

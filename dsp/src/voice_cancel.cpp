@@ -8,9 +8,12 @@ namespace dsp::detail {
 void VoiceCancel::prepare(double sampleRate)
 {
     sampleRate_ = sampleRate;
-    low_ = lowPassCoeffs(sampleRate, kLowEdgeHz, kButterworthQ);
+    const BiquadCoeffs low = lowPassCoeffs(sampleRate, kLowEdgeHz, kButterworthQ);
     // At 8 kHz the top edge would sit above Nyquist: the band then reaches up to 0.45 x rate.
-    high_ = highPassCoeffs(sampleRate, std::min(kHighEdgeHz, 0.45 * sampleRate), kButterworthQ);
+    const BiquadCoeffs high =
+        highPassCoeffs(sampleRate, std::min(kHighEdgeHz, 0.45 * sampleRate), kButterworthQ);
+    for (int lane = 0; lane < 4; ++lane)
+        edges_.setLane(lane, lane < 2 ? low : high);
     energyCoeff_ = std::exp(-1.0 / (kEnergySeconds * sampleRate));
     amount_.reset(0);
     reset();
@@ -18,10 +21,8 @@ void VoiceCancel::prepare(double sampleRate)
 
 void VoiceCancel::reset()
 {
-    low1_.reset();
-    low2_.reset();
-    high1_.reset();
-    high2_.reset();
+    edge1_.reset();
+    edge2_.reset();
     energy_ = Double2{0, 0};
 }
 
@@ -30,11 +31,11 @@ void VoiceCancel::setEnabled(bool on)
     amount_.setTarget(on ? 1.0 : 0.0, rampSamples(sampleRate_));
 }
 
-Double2 VoiceCancel::bandOf(Double2 x)
+inline Double2 VoiceCancel::bandOf(Double2 x)
 {
-    const Double2 low = low2_.process(low_, low1_.process(low_, x));
-    const Double2 high = high2_.process(high_, high1_.process(high_, x));
-    return x - low - high;
+    const float mid = static_cast<float>(x[0]), side = static_cast<float>(x[1]);
+    const Float4 edges = edge2_.process(edges_, edge1_.process(edges_, Float4{mid, side, mid, side}));
+    return x - Double2{double(edges[0]) + edges[2], double(edges[1]) + edges[3]};
 }
 
 void VoiceCancel::process(float* left, float* right, int frames)
@@ -55,16 +56,15 @@ void VoiceCancel::process(float* left, float* right, int frames)
         left[i] = static_cast<float>(left[i] - removed);
         right[i] = static_cast<float>(right[i] - removed);
     }
-    for (StereoBiquad* f : {&low1_, &low2_, &high1_, &high2_})
-        f->flush();
+    edge1_.flush();
+    edge2_.flush();
     energy_[0] = flushTiny(energy_[0]);
     energy_[1] = flushTiny(energy_[1]);
 }
 
 double VoiceCancel::stateMagnitude() const
 {
-    return std::max({low1_.magnitude(), low2_.magnitude(), high1_.magnitude(), high2_.magnitude(), energy_[0],
-                     energy_[1]});
+    return std::max({edge1_.magnitude(), edge2_.magnitude(), energy_[0], energy_[1]});
 }
 
 } // namespace dsp::detail

@@ -14,6 +14,7 @@
 // 2 kHz, about 15 dB an octave inside either edge, nothing at the edges' octave outside.
 // No latency; switching on and off ramps the removal over the engine's ramp time.
 
+#include "quad_biquad.h"
 #include "ramp.h"
 #include "stereo_biquad.h"
 
@@ -33,12 +34,13 @@ public:
     double stateMagnitude() const;
 
 private:
-    // band(x) of mid and side at once, with two cascaded sections per edge.
+    // band(x) of mid and side at once: the low and high parts of both run as the four lanes
+    // {low mid, low side, high mid, high side} of two cascaded sections.
     Double2 bandOf(Double2 midSide);
 
     double sampleRate_ = 48000;
-    BiquadCoeffs low_, high_;
-    StereoBiquad low1_, low2_, high1_, high2_;
+    QuadBiquadCoeffs edges_;
+    QuadBiquad edge1_, edge2_;
     Double2 energy_{0, 0}; // of band(mid), band(side)
     double energyCoeff_ = 0;
     LinearRamp amount_;
