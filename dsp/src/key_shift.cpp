@@ -30,41 +30,47 @@ void KeyShift::Path::clear()
     primed = false;
 }
 
+// The shifter's output goes straight into the ring's free space, a contiguous run at a time.
 void KeyShift::Path::feed(const float* interleaved, int frames, std::vector<float>& scratch)
 {
     shifter->putSamples(interleaved, static_cast<unsigned>(frames));
     const std::size_t capacity = fifo.size() / 2;
-    const unsigned chunk = static_cast<unsigned>(scratch.size() / 2);
+    const auto chunk = static_cast<unsigned>(scratch.size() / 2);
     for (;;) {
-        const unsigned got = shifter->receiveSamples(scratch.data(), chunk);
-        if (got == 0)
+        const unsigned available = shifter->numSamples();
+        if (available == 0)
             break;
-        for (unsigned i = 0; i < got; ++i) {
-            if (size == capacity) { // cannot happen with a steady input; drop the oldest frame
-                head = (head + 1) % capacity;
-                --size;
-            }
-            const std::size_t at = (head + size) % capacity;
-            fifo[2 * at] = scratch[2 * i];
-            fifo[2 * at + 1] = scratch[2 * i + 1];
-            ++size;
+        if (size == capacity) { // cannot happen with a steady input; drop the oldest frames
+            const std::size_t dropped = std::min<std::size_t>(available, chunk);
+            head = (head + dropped) % capacity;
+            size -= dropped;
         }
+        const std::size_t tail = (head + size) % capacity;
+        const std::size_t room = std::min(capacity - size, capacity - tail);
+        size += shifter->receiveSamples(fifo.data() + 2 * tail,
+                                        static_cast<unsigned>(std::min<std::size_t>(room, chunk)));
     }
 }
 
 void KeyShift::Path::pop(float* left, float* right, int frames)
 {
     const std::size_t capacity = fifo.size() / 2;
-    for (int i = 0; i < frames; ++i) {
-        if (size == 0) { // an underrun plays silence rather than stale sound
-            left[i] = right[i] = 0;
-            continue;
-        }
-        left[i] = fifo[2 * head];
-        right[i] = fifo[2 * head + 1];
-        head = (head + 1) % capacity;
-        --size;
+    const std::size_t taken = std::min(static_cast<std::size_t>(frames), size);
+    const std::size_t first = std::min(taken, capacity - head);
+    const float* run = fifo.data() + 2 * head;
+    for (std::size_t i = 0; i < first; ++i) {
+        left[i] = run[2 * i];
+        right[i] = run[2 * i + 1];
     }
+    for (std::size_t i = first; i < taken; ++i) {
+        left[i] = fifo[2 * (i - first)];
+        right[i] = fifo[2 * (i - first) + 1];
+    }
+    // An underrun plays silence rather than stale sound.
+    std::fill(left + taken, left + frames, 0.0f);
+    std::fill(right + taken, right + frames, 0.0f);
+    head = (head + taken) % capacity;
+    size -= taken;
 }
 
 void KeyShift::prepare(double sampleRate)
