@@ -1,9 +1,16 @@
 // The engine as a whole: pass-through without a driver, click-free changes, silence, formats,
-// bad input, and no allocation on the audio path.
+// bad input, and neither allocation nor system call on the audio path.
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -60,6 +67,25 @@ void operator delete[](void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+
+namespace {
+
+// Installs a filter under which any system call but exit and exit_group kills the process.
+bool onlyExitAllowed()
+{
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_exit_group, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_exit, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+}
+
+} // namespace
 
 namespace {
 
@@ -267,6 +293,29 @@ TEST(Engine, NonFiniteInputDoesNotPoisonTheState)
     EXPECT_GT(rms(out.channel(0, 1.0)), 0.01);
 }
 
+// What an audio thread asks of the engine while a user plays with the panel: every kind of
+// state change between periods, the driver going away and coming back.
+void playThroughChanges(dsp::Engine& engine, const Signal& in, std::vector<float>& out)
+{
+    dsp::CardState state = everythingOn();
+    const std::function<void(dsp::CardState&)> changes[] = {
+        [](dsp::CardState& s) { s.keyShift = 4; },       [](dsp::CardState& s) { s.keyShift = -4; },
+        [](dsp::CardState& s) { s.keyShift = 1; },       [](dsp::CardState& s) { s.listener = preset(17); },
+        [](dsp::CardState& s) { s.eaxEnable = 0; },      [](dsp::CardState& s) { s.eaxEnable = 1; },
+        [](dsp::CardState& s) { s.speakerMask = 0x33; }, [](dsp::CardState& s) { s.keyShift = 0; },
+    };
+    for (const auto& change : changes) {
+        change(state);
+        engine.setState(state);
+        for (int k = 0; k < 4; ++k)
+            engine.process(in.samples.data(), out.data(), in.frames());
+    }
+    engine.setNoDriver();
+    engine.process(in.samples.data(), out.data(), in.frames());
+    engine.setState(state);
+    engine.process(in.samples.data(), out.data(), in.frames());
+}
+
 // Both roads: a stereo source spread over six speakers, and a six-channel source kept pair by pair.
 TEST(Engine, ProcessingAndStateChangesNeverAllocate)
 {
@@ -275,31 +324,38 @@ TEST(Engine, ProcessingAndStateChangesNeverAllocate)
         ASSERT_TRUE(engine.prepare({kRate, inChannels, 6}));
         const Signal in = noise(inChannels, 0.2, 0.25, kRate);
         std::vector<float> out(in.frames() * 6);
-        dsp::CardState state = everythingOn();
-        const std::function<void(dsp::CardState&)> changes[] = {
-            [](dsp::CardState& s) { s.keyShift = 4; },
-            [](dsp::CardState& s) { s.keyShift = -4; },
-            [](dsp::CardState& s) { s.keyShift = 1; },
-            [](dsp::CardState& s) { s.listener = preset(17); },
-            [](dsp::CardState& s) { s.eaxEnable = 0; },
-            [](dsp::CardState& s) { s.eaxEnable = 1; },
-            [](dsp::CardState& s) { s.speakerMask = 0x33; },
-            [](dsp::CardState& s) { s.keyShift = 0; },
-        };
         gAllocations = 0;
         gCounting = true;
-        for (const auto& change : changes) {
-            change(state);
-            engine.setState(state);
-            for (int k = 0; k < 4; ++k)
-                engine.process(in.samples.data(), out.data(), in.frames());
-        }
-        engine.setNoDriver();
-        engine.process(in.samples.data(), out.data(), in.frames());
-        engine.setState(state);
-        engine.process(in.samples.data(), out.data(), in.frames());
+        playThroughChanges(engine, in, out);
         gCounting = false;
         EXPECT_EQ(gAllocations, 0) << inChannels << " channels in";
+    }
+}
+
+// No system call either (no lock that waits, no log, no clock, no file): a child process runs
+// the same periods under a filter that kills it on any call but its own exit.
+TEST(Engine, ProcessingAndStateChangesMakeNoSystemCall)
+{
+    for (int inChannels : {2, 6}) {
+        dsp::Engine engine;
+        ASSERT_TRUE(engine.prepare({kRate, inChannels, 6}));
+        const Signal in = noise(inChannels, 0.2, 0.25, kRate);
+        std::vector<float> out(in.frames() * 6);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!onlyExitAllowed())
+                ::_exit(2);
+            playThroughChanges(engine, in, out);
+            ::syscall(SYS_exit_group, 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << inChannels << " channels in: "
+            << (WIFSIGNALED(status)
+                    ? "killed by signal " + std::to_string(WTERMSIG(status)) + " (a system call)"
+                    : "exit status " + std::to_string(WEXITSTATUS(status)));
     }
 }
 
