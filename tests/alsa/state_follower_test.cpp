@@ -8,12 +8,14 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "alsa_card_device.h"
 #include "child_process.h"
 #include "dsp/card_state_block.h"
 #include "dsp/effects_stage.h"
 #include "dsp/state_follower.h"
+#include "no_system_calls.h"
 #include "ostrelctl_run.h"
 #include "spawned_daemon.h"
 
@@ -69,6 +71,36 @@ TEST(StateFollower, SeesEveryPublicationAndTheDriverGoingAndComingBack)
     EXPECT_TRUE(pollUntil(follower, [](dsp::ReadStatus status, const dsp::CardState& s) {
         return status == dsp::ReadStatus::Ok && s == stateWithKey(3);
     })) << "a driver that comes back is followed again";
+}
+
+// What an output's audio thread does each period, while the driver publishes one change after
+// another into the shared block: reads only, not one system call.
+TEST(StateFollower, TheAudioSideMakesNoSystemCallWhileTheDriverPublishes)
+{
+    const auto file = dsp::cardStatePath(testsupport::sandbox().runtime);
+    std::filesystem::create_directories(file.parent_path());
+    std::error_code error;
+    auto writer = dsp::CardStateWriter::create(file, stateWithKey(0), error);
+    ASSERT_TRUE(writer) << error.message();
+    dsp::EffectsStage stage(testsupport::sandbox().runtime);
+    ASSERT_TRUE(stage.prepare(48000, 2));
+    std::vector<float> block(2 * 240, 0.25f);
+    stage.process(block.data(), 240); // the first period picks the driver up
+
+    testsupport::NoSystemCalls audio([&] {
+        for (int period = 0; period < 4000; ++period)
+            stage.process(block.data(), 240);
+    });
+    dsp::CardState state;
+    state.eaxEnable = 1;
+    state.voiceCancel = 1;
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    for (int change = 0; !audio.ended() && Clock::now() < deadline; ++change) {
+        state.keyShift = change % 5 - 2;
+        state.equalizer.values[0] = change % 2 ? 0x3FF : 0;
+        writer->publish(state);
+    }
+    EXPECT_EQ(audio.verdict(), "");
 }
 
 // The card's effects on a 1 kHz tone, block by block, as the plugin runs them.

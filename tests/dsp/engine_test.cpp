@@ -1,21 +1,15 @@
 // The engine as a whole: pass-through without a driver, click-free changes, silence, formats,
 // bad input, and neither allocation nor system call on the audio path.
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <new>
 #include <string>
 
+#include "no_system_calls.h"
 #include "signals.h"
 
 // Counts allocations made while `gCounting` is set (this test binary's own operator new).
@@ -67,25 +61,6 @@ void operator delete[](void* p, std::size_t) noexcept
 {
     std::free(p);
 }
-
-namespace {
-
-// Installs a filter under which any system call but exit and exit_group kills the process.
-bool onlyExitAllowed()
-{
-    sock_filter program[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_exit_group, 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_exit, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
-}
-
-} // namespace
 
 namespace {
 
@@ -341,21 +316,8 @@ TEST(Engine, ProcessingAndStateChangesMakeNoSystemCall)
         ASSERT_TRUE(engine.prepare({kRate, inChannels, 6}));
         const Signal in = noise(inChannels, 0.2, 0.25, kRate);
         std::vector<float> out(in.frames() * 6);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (!onlyExitAllowed())
-                ::_exit(2);
-            playThroughChanges(engine, in, out);
-            ::syscall(SYS_exit_group, 0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << inChannels << " channels in: "
-            << (WIFSIGNALED(status)
-                    ? "killed by signal " + std::to_string(WTERMSIG(status)) + " (a system call)"
-                    : "exit status " + std::to_string(WEXITSTATUS(status)));
+        testsupport::NoSystemCalls run([&] { playThroughChanges(engine, in, out); });
+        EXPECT_EQ(run.verdict(), "") << inChannels << " channels in";
     }
 }
 
