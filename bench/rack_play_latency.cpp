@@ -1,15 +1,18 @@
-// bench-rack-play-latency: how long the rack player takes from the Play command to sound, on a
-// loaded wave file, with the real GStreamer player. The panel runs in-process on Qt's offscreen
-// platform without a driver, as a user's would without the card; the file joins the list through
-// the Add dialog (scripted), so Play opens it the way it does for the user.
+// bench-rack-play-latency: how long the rack player takes from the Play command to sound, with
+// the real GStreamer player. The panel runs in-process on Qt's offscreen platform without a
+// driver, as a user's would without the card; the file joins the list through the Add dialog
+// (scripted), so Play opens it the way it does for the user.
 //
 // "Sound" here is the first moment the player reports a position past 0 while playing. The audio
 // sink is a fakesink that keeps to the pipeline clock (sync=true), so the position only moves
 // once the first buffer has been presented at its time: the figure is command-to-first-buffer on
-// a clocked sink, without a sound card's own output latency. Between runs the player is stopped
-// and rewound; each run is polled on the player's event descriptor, so no run waits for a fixed
-// time. The median over the runs is the figure; the first run, which also opens the file and
-// builds the pipeline, is reported on its own.
+// a clocked sink, without a sound card's own output latency. Each run is polled on the player's
+// event descriptor, so no run waits for a fixed time.
+//
+// The headline is the first Play of a file, as a user meets it: each such run starts a new panel
+// with new players on a wave file none of them has opened, so opening the file and building the
+// pipeline count. Then, on the last panel, warm restarts: the player stopped and rewound, Play
+// again. Both figures are medians over their runs.
 //
 //   bench-rack-play-latency [--runs N]
 
@@ -92,7 +95,7 @@ template <class Done> bool waitFor(platform::MediaPlayer& player, Done done)
 
 int main(int argc, char** argv)
 {
-    int runs = 20;
+    int runs = 10;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
@@ -110,53 +113,66 @@ int main(int argc, char** argv)
     const fs::path tone = base / "tone.wav";
     writeTone(tone);
 
-    const auto player =
-        platform::createGstreamerMediaPlayer(platform::MediaRole::Player, "fakesink sync=true");
-    const auto probe = platform::createGstreamerMediaPlayer(platform::MediaRole::Probe, "");
-    auto devices = platform::makeRuntimeDirDevices(base / "run");
-    auto mixers = platform::makeRuntimeDirMixers(base / "run");
-    platform::VirtualClock clock;
-    bench::RackPanel rack(*devices, *mixers, *player, *probe, clock, base / "no-cd");
-    tumbel::CVorlaneView& view = rack.view();
-    rack.scripted().files.manyAnswers.push_back(QStringList{QString::fromStdString(tone.string())});
-    view.OnCommand(kAddCommand);
-    if (view.playback().entries().size() != 1) {
-        std::fprintf(stderr, "bench-rack-play-latency: the tone did not join the list\n");
-        return 1;
-    }
-
-    std::vector<double> latencies;
+    std::vector<double> firstPlays, restarts;
     bool valid = true;
-    for (int i = 0; i < runs && valid; ++i) {
-        const double start = nowMs();
-        view.OnCommand(kPlayCommand);
-        valid = waitFor(*player, [&] {
-            return player->playState() == platform::play_state::kPlaying && player->currentPosition() > 0;
-        });
-        latencies.push_back(nowMs() - start);
-        player->stop();
-        player->setCurrentPosition(0);
-        // The next run starts from a stopped player back at 0, so a stale position cannot count.
-        valid = valid && waitFor(*player, [&] {
-                    return player->playState() != platform::play_state::kPlaying &&
-                           player->currentPosition() == 0;
-                });
+    for (int run = 0; run < runs && valid; ++run) {
+        // A file of its own, and no list remembered from the panel before.
+        const fs::path file = base / ("tone-" + std::to_string(run) + ".wav");
+        std::error_code error;
+        fs::copy_file(tone, file, error);
+        fs::remove(base / "root" / "tumbel-list.pla", error);
+        const auto player =
+            platform::createGstreamerMediaPlayer(platform::MediaRole::Player, "fakesink sync=true");
+        const auto probe = platform::createGstreamerMediaPlayer(platform::MediaRole::Probe, "");
+        auto devices = platform::makeRuntimeDirDevices(base / "run");
+        auto mixers = platform::makeRuntimeDirMixers(base / "run");
+        platform::VirtualClock clock;
+        bench::RackPanel rack(*devices, *mixers, *player, *probe, clock, base / "no-cd");
+        tumbel::CVorlaneView& view = rack.view();
+        rack.scripted().files.manyAnswers.push_back(QStringList{QString::fromStdString(file.string())});
+        view.OnCommand(kAddCommand);
+        if (view.playback().entries().size() != 1) {
+            std::fprintf(stderr, "bench-rack-play-latency: the tone did not join the list\n");
+            return 1;
+        }
+        const auto playToSound = [&] {
+            const double start = nowMs();
+            view.OnCommand(kPlayCommand);
+            valid = valid && waitFor(*player, [&] {
+                        return player->playState() == platform::play_state::kPlaying &&
+                               player->currentPosition() > 0;
+                    });
+            const double took = nowMs() - start;
+            player->stop();
+            player->setCurrentPosition(0);
+            // The next run starts from a stopped player back at 0, so a stale position cannot count.
+            valid = valid && waitFor(*player, [&] {
+                        return player->playState() != platform::play_state::kPlaying &&
+                               player->currentPosition() == 0;
+                    });
+            return took;
+        };
+        firstPlays.push_back(playToSound());
+        if (run == runs - 1)
+            for (int restart = 0; restart < runs && valid; ++restart)
+                restarts.push_back(playToSound());
+        rack.close();
     }
-    rack.close();
     std::error_code ignored;
     fs::remove_all(base, ignored);
     if (!valid) {
         std::fprintf(stderr, "bench-rack-play-latency: playback did not start or stop in time\n");
         return 1;
     }
-    // The first run also opens the file and builds the pipeline; later ones start a stopped,
-    // already prerolled one.
-    const double first = latencies.front();
-    std::sort(latencies.begin(), latencies.end());
-    std::printf("first run (opens the file) %.1f ms\n", first);
-    std::printf("%d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", runs, latencies.front(),
-                latencies[latencies.size() / 2], latencies.back());
-    std::printf("figure play-latency %.1f ms\n", latencies[latencies.size() / 2]);
+    const auto report = [](const char* what, std::vector<double>& runs) {
+        std::sort(runs.begin(), runs.end());
+        std::printf("%s, %zu runs: min %.1f ms, median %.1f ms, max %.1f ms\n", what, runs.size(),
+                    runs.front(), runs[runs.size() / 2], runs.back());
+        return runs[runs.size() / 2];
+    };
+    const double first = report("first Play of a file (opens it)", firstPlays);
+    const double warm = report("Play again after Stop", restarts);
     std::printf("figure play-latency-first %.1f ms\n", first);
+    std::printf("figure play-latency-restart %.1f ms\n", warm);
     return 0;
 }
