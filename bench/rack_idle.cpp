@@ -5,7 +5,9 @@
 //  - idle CPU: utime + stime from /proc/PID/stat, as a share of one core over the window. The
 //    ratio uses the per-thread run times of /proc/PID/task/*/schedstat (nanoseconds), because the
 //    reference often uses less than one clock tick in the whole window;
-//  - peak RSS: VmHWM from /proc/PID/status at the end of the window.
+//  - peak RSS: VmHWM from /proc/PID/status at the end of the window;
+//  - CPU per 300 ms tick of the whole player: every thread of tumbel and of the driver serving
+//    it, from the run times, over the ticks in the window; and with the X server's time added.
 // The driver's request log over the window counts tumbel's ticks, to show it was running; tumbel
 // must then end normally on SIGTERM (saving its settings).
 //
@@ -315,9 +317,9 @@ int main(int argc, char** argv)
             control(controlSocket, R"({"op":"clear-log"})");
 
             const double w0 = monotonicSeconds();
-            const Sample t0 = sample(tumbel), b0 = sample(bare), d0 = sample(daemon.pid());
+            const Sample t0 = sample(tumbel), b0 = sample(bare), d0 = sample(daemon.pid()), x0 = sample(xvfb);
             sleepSeconds(seconds);
-            const Sample t1 = sample(tumbel), b1 = sample(bare), d1 = sample(daemon.pid());
+            const Sample t1 = sample(tumbel), b1 = sample(bare), d1 = sample(daemon.pid()), x1 = sample(xvfb);
             const double wall = monotonicSeconds() - w0;
             const long tumbelHwm = vmHwmKib(tumbel), bareHwm = vmHwmKib(bare);
             const std::size_t requests = countOf(control(controlSocket, R"({"op":"log"})"), "\"dir\"");
@@ -360,11 +362,21 @@ int main(int argc, char** argv)
             if (static_cast<double>(b1.ns - b0.ns) < tickNs)
                 std::printf("the bare window used less than one clock tick: the ratio is against one tick, a "
                             "lower bound\n");
+            // What one tick costs as the whole process: every thread of the player and the driver
+            // answering it; the X server's share (painting what the player sent, and the bare
+            // window's nothing) beside it.
+            const double ticks = wall / kTickSeconds;
+            const double perTickMs = static_cast<double>((t1.ns - t0.ns) + (d1.ns - d0.ns)) / 1e6 / ticks;
+            const double serverPerTickMs = static_cast<double>(x1.ns - x0.ns) / 1e6 / ticks;
+            std::printf("per tick: player and driver %.3f ms, X server %.3f ms\n", perTickMs,
+                        serverPerTickMs);
             std::printf("figure idle-cpu %.3f %%\n", percent(t0, t1));
             std::printf("figure idle-cpu-ratio %.1f ratio\n", static_cast<double>(t1.ns - t0.ns) / bareNs);
             std::printf("figure peak-rss %.1f MB\n", tumbelHwm / 1024.0);
             std::printf("figure peak-rss-ratio %.2f ratio\n",
                         bareHwm > 0 ? static_cast<double>(tumbelHwm) / static_cast<double>(bareHwm) : 0.0);
+            std::printf("figure tick-cpu-whole-process %.3f ms\n", perTickMs);
+            std::printf("figure tick-cpu-whole-process-with-x %.3f ms\n", perTickMs + serverPerTickMs);
             if (!bothRan || requests == 0 || tumbelExit != 0 || !settingsSaved)
                 std::fprintf(stderr,
                              "bench-rack-idle: a process did not run or end as intended (see above)\n");
