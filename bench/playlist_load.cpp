@@ -1,23 +1,42 @@
-// bench-playlist-load: loading a playlist file of 1,000 wave files, each length probed the way
-// the rack's Load command does (read the file's paths, then the silent probe player per path),
-// against gst-discoverer-1.0 learning the same files' durations in the same run.
+// bench-playlist-load: loading a playlist of wave files in the rack player, each entry's length
+// probed the way the Load command does, against gst-discoverer-1.0 learning the same files'
+// durations, in the same run.
 //
-//   figure playlist-load-1000-wav <ms> ms
-//   figure gst-discoverer-1000-wav <ms> ms
-//   figure playlist-load-ratio <ratio> x      (ours ÷ the discoverer's; lower is better)
+//  - Whole process (the headline): `tumbel --screenshot PNG LIST` on Qt's offscreen platform
+//    without a driver: the player starts, loads the list as Load loads it, paints its first tick,
+//    saves it and ends; against `gst-discoverer-1.0 FOLDER` over the same 1,000 files. The two
+//    alternate, and each figure is the median of its runs.
+//  - In process: the panel's Load command (scripted file dialog) and the tick that paints the
+//    list, with the real GStreamer probe, on a new panel each time; against the same discoverer
+//    time.
+//  - Growth: the in-process Load for 1,000, 10,000 and 100,000 entries (the 1,000 files over and
+//    over), as time per entry; the ratio of the largest list's to the smallest's is 1 when the
+//    load is linear.
+//
+//   bench-playlist-load [--runs N]
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "daemon_process.h"
+#include "platform/devices.h"
 #include "platform/media.h"
+#include "platform/mixer.h"
+#include "platform/virtual_clock.h"
 #include "playlist_file.h"
+#include "rack_panel_fixture.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -25,6 +44,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kFiles = 1000;
+constexpr int kLoadCommand = 1017;
+constexpr int kSizes[] = {1'000, 10'000, 100'000};
 
 void put32(std::ofstream& out, std::uint32_t v)
 {
@@ -61,59 +82,142 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs `argv` with its output discarded; its wall time in ms, or a negative value when it fails.
+double timedRun(const std::vector<std::string>& argv)
+{
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(quiet, STDERR_FILENO);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return millisecondsSince(start);
+}
+
+// The panel's Load command on `list` and the tick that paints it, on a new panel; the time in ms,
+// or a negative value when not every entry arrived.
+double loadInPanel(const fs::path& base, const fs::path& list, std::size_t entries)
+{
+    const auto player = platform::createGstreamerMediaPlayer(platform::MediaRole::Player, "fakesink");
+    const auto probe = platform::createGstreamerMediaPlayer(platform::MediaRole::Probe, "");
+    auto devices = platform::makeRuntimeDirDevices(base / "run");
+    auto mixers = platform::makeRuntimeDirMixers(base / "run");
+    platform::VirtualClock clock;
+    std::error_code ignored;
+    fs::remove(base / "root" / "tumbel-list.pla", ignored); // no list remembered from the panel before
+    bench::RackPanel rack(*devices, *mixers, *player, *probe, clock, base / "no-cd");
+    tumbel::CVorlaneView& view = rack.view();
+    view.OnTick();
+    QCoreApplication::processEvents();
+    rack.scripted().files.answers.push_back(QString::fromStdString(list.string()));
+    const Clock::time_point start = Clock::now();
+    view.OnCommand(kLoadCommand);
+    view.OnTick();
+    QCoreApplication::processEvents();
+    const double took = millisecondsSince(start);
+    const bool complete = view.playback().entries().size() == entries;
+    rack.close();
+    return complete ? took : -1;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    const fs::path dir = fs::temp_directory_path() / ("bench-playlist-load-" + std::to_string(::getpid()));
-    fs::create_directories(dir / "waves");
+    int runs = 3;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: bench-playlist-load [--runs N]\n");
+            return 2;
+        }
+    }
+    const fs::path base = bench::makeScratch("bench-playlist-load", {"root", "run", "xdg", "waves"});
+    if (base.empty())
+        return 1;
     std::vector<std::string> paths;
     for (int i = 0; i < kFiles; ++i) {
-        const fs::path file = dir / "waves" / ("tone" + std::to_string(i) + ".wav");
+        const fs::path file = base / "waves" / ("tone" + std::to_string(i) + ".wav");
         writeWave(file, 800 + static_cast<std::uint32_t>(i));
         paths.push_back(file.string());
     }
-    const fs::path list = dir / "thousand.pla";
-    if (tumbel::pla::writeFile(list, paths)) {
-        std::fprintf(stderr, "cannot write %s\n", list.c_str());
-        return 1;
-    }
-
-    const auto probe = platform::createGstreamerMediaPlayer(platform::MediaRole::Probe, "");
-    probe->setAutoStart(false);
-    const Clock::time_point start = Clock::now();
-    std::vector<std::string> read;
-    if (tumbel::pla::readFile(list, read))
-        return 1;
-    double total = 0;
-    int listed = 0;
-    for (const std::string& path : read) {
-        probe->setFileName(path);
-        const double length = probe->duration();
-        probe->setFileName(std::string());
-        if (length != 0) {
-            total += length;
-            ++listed;
+    std::vector<fs::path> lists;
+    for (int size : kSizes) {
+        std::vector<std::string> entries;
+        entries.reserve(static_cast<std::size_t>(size));
+        for (int i = 0; i < size; ++i)
+            entries.push_back(paths[static_cast<std::size_t>(i % kFiles)]);
+        lists.push_back(base / ("list-" + std::to_string(size) + ".pla"));
+        if (tumbel::pla::writeFile(lists.back(), entries)) {
+            std::fprintf(stderr, "bench-playlist-load: cannot write %s\n", lists.back().c_str());
+            return 1;
         }
     }
-    const double ours = millisecondsSince(start);
-    if (listed != kFiles) {
-        std::fprintf(stderr, "only %d of %d entries probed\n", listed, kFiles);
-        return 1;
-    }
+    bench::useScratch(base);
 
-    const std::string command = "gst-discoverer-1.0 '" + (dir / "waves").string() + "' > /dev/null 2>&1";
-    const Clock::time_point referenceStart = Clock::now();
-    const int status = std::system(command.c_str());
-    const double reference = millisecondsSince(referenceStart);
-    fs::remove_all(dir);
-    if (status != 0) {
-        std::fprintf(stderr, "gst-discoverer-1.0 failed (%d)\n", status);
-        return 1;
+    // Whole processes first, before this process has GStreamer or a window of its own.
+    const std::string player = (bench::programDir() / "tumbel").string();
+    const std::string shot = (base / "shot.png").string();
+    std::vector<double> ours, theirs;
+    for (int run = 0; run < runs; ++run) {
+        const double tumbel = timedRun({player, "--screenshot", shot, "--", lists.front().string()});
+        const double discoverer = timedRun({"gst-discoverer-1.0", (base / "waves").string()});
+        if (tumbel < 0 || discoverer < 0) {
+            std::fprintf(stderr, "bench-playlist-load: %s failed\n", tumbel < 0 ? "tumbel" : "gst-discoverer-1.0");
+            return 1;
+        }
+        ours.push_back(tumbel);
+        theirs.push_back(discoverer);
     }
-    std::printf("probed %d entries, %.1f s in all\n", listed, total);
-    std::printf("figure playlist-load-1000-wav %.1f ms\n", ours);
+    const double wholeOurs = median(ours), reference = median(theirs);
+
+    QApplication app(argc, argv);
+    std::vector<double> perEntryUs;
+    double inProcess = 0;
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+        const auto size = static_cast<std::size_t>(kSizes[k]);
+        std::vector<double> times;
+        for (int run = 0; run < (k == 0 ? runs : 1); ++run) {
+            const double took = loadInPanel(base, lists[k], size);
+            if (took < 0) {
+                std::fprintf(stderr, "bench-playlist-load: the list of %zu did not load whole\n", size);
+                return 1;
+            }
+            times.push_back(took);
+        }
+        if (k == 0)
+            inProcess = median(times);
+        perEntryUs.push_back(median(times) * 1000 / static_cast<double>(size));
+        std::printf("in process, %zu entries: %.1f ms, %.2f us an entry\n", size, median(times), perEntryUs.back());
+    }
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
+
+    std::printf("whole process, %d runs each: tumbel %.1f ms, gst-discoverer-1.0 %.1f ms\n", runs, wholeOurs,
+                reference);
+    std::printf("figure playlist-load-1000-wav %.1f ms\n", inProcess);
+    std::printf("figure playlist-load-inprocess-ratio %.3f x\n", inProcess / reference);
+    std::printf("figure playlist-load-process-1000-wav %.1f ms\n", wholeOurs);
     std::printf("figure gst-discoverer-1000-wav %.1f ms\n", reference);
-    std::printf("figure playlist-load-ratio %.3f x\n", ours / reference);
+    std::printf("figure playlist-load-ratio %.3f x\n", wholeOurs / reference);
+    std::printf("figure playlist-load-100k-per-entry %.2f us\n", perEntryUs.back());
+    std::printf("figure playlist-load-growth-ratio %.2f ratio\n", perEntryUs.back() / perEntryUs.front());
     return 0;
 }

@@ -18,6 +18,8 @@ target_link_libraries(bench-rack-idle PRIVATE bench-daemon-process)
 target_compile_definitions(bench-rack-idle PRIVATE OSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(bench-rack-idle bench-bare-window tumbel nubrexd)
 
-# Loading a playlist of 1,000 wave files with their lengths probed, against gst-discoverer-1.0.
+# Loading a playlist of wave files with their lengths probed, in the panel and as the whole
+# player, against gst-discoverer-1.0; and how the load grows with the list.
 add_executable(bench-playlist-load ${CMAKE_CURRENT_LIST_DIR}/playlist_load.cpp)
-target_link_libraries(bench-playlist-load PRIVATE tumbel-playlist-file platform)
+target_link_libraries(bench-playlist-load PRIVATE bench-rack-panel bench-daemon-process tumbel-playlist-file)
+add_dependencies(bench-playlist-load tumbel)

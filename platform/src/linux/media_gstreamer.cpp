@@ -437,8 +437,11 @@ private:
     // every trip through NULL. NULL when no file follows, which also lets the audio device go.
     void takeDown(GstState down)
     {
-        if (playbin_)
+        // A pipeline already resting at `down` is left alone: each state change takes playbin's
+        // locks and wakes its threads, which adds up over a list of thousands of probed files.
+        if (playbin_ && (pipelineUp_ || resting_ != down))
             gst_element_set_state(playbin_.get(), down);
+        resting_ = down;
         pipelineUp_ = false;
         dropNotes();
         events_.forgetEndOfStream();
@@ -455,7 +458,9 @@ private:
 
     void closeFile()
     {
-        unload(GST_STATE_NULL);
+        // READY holds no file open (the source exists from PAUSED on); only the audible player's
+        // sinks may hold the sound device there, so only it goes down to NULL.
+        unload(silent_ ? GST_STATE_READY : GST_STATE_NULL);
         fileName_.clear();
         setState(ps::kNoFile);
     }
@@ -570,6 +575,7 @@ private:
     std::uint64_t generation_ = 0;
     bool autoStart_ = true;
     bool pipelineUp_ = false; // past READY: position and stream queries mean something
+    GstState resting_ = GST_STATE_NULL; // where takeDown() last left the pipeline
     int state_ = ps::kNoFile;
     int volume_ = kMediaVolumeMax;
     bool mute_ = false;
