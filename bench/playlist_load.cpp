@@ -5,7 +5,8 @@
 //  - Whole process (the headline): `tumbel --screenshot PNG LIST` on Qt's offscreen platform
 //    without a driver: the player starts, loads the list as Load loads it, paints its first tick,
 //    saves it and ends; against `gst-discoverer-1.0 FOLDER` over the same 1,000 files. The two
-//    alternate, and each figure is the median of its runs.
+//    alternate, and each figure is the median of its runs: wall time, and CPU time (user and
+//    system, every thread).
 //  - In process: the panel's Load command (scripted file dialog) and the tick that paints the
 //    list, with the real GStreamer probe, on a new panel each time; against the same discoverer
 //    time.
@@ -16,6 +17,7 @@
 //   bench-playlist-load [--runs N]
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,8 +90,13 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Runs `argv` with its output discarded; its wall time in ms, or a negative value when it fails.
-double timedRun(const std::vector<std::string>& argv)
+struct ProcessTime {
+    double wallMs = -1; // negative when the program failed
+    double cpuMs = 0;   // user and system, every thread
+};
+
+// Runs `argv` with its output discarded.
+ProcessTime timedRun(const std::vector<std::string>& argv)
 {
     const Clock::time_point start = Clock::now();
     const pid_t pid = ::fork();
@@ -105,9 +112,11 @@ double timedRun(const std::vector<std::string>& argv)
         ::_exit(127);
     }
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return millisecondsSince(start);
+    rusage usage{};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return {millisecondsSince(start), ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
 // The panel's Load command on `list` and the tick that paints it, on a new panel; the time in ms,
@@ -175,18 +184,22 @@ int main(int argc, char** argv)
     // Whole processes first, before this process has GStreamer or a window of its own.
     const std::string player = (bench::programDir() / "tumbel").string();
     const std::string shot = (base / "shot.png").string();
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, oursCpu, theirsCpu;
     for (int run = 0; run < runs; ++run) {
-        const double tumbel = timedRun({player, "--screenshot", shot, "--", lists.front().string()});
-        const double discoverer = timedRun({"gst-discoverer-1.0", (base / "waves").string()});
-        if (tumbel < 0 || discoverer < 0) {
-            std::fprintf(stderr, "bench-playlist-load: %s failed\n", tumbel < 0 ? "tumbel" : "gst-discoverer-1.0");
+        const ProcessTime tumbel = timedRun({player, "--screenshot", shot, "--", lists.front().string()});
+        const ProcessTime discoverer = timedRun({"gst-discoverer-1.0", (base / "waves").string()});
+        if (tumbel.wallMs < 0 || discoverer.wallMs < 0) {
+            std::fprintf(stderr, "bench-playlist-load: %s failed\n",
+                         tumbel.wallMs < 0 ? "tumbel" : "gst-discoverer-1.0");
             return 1;
         }
-        ours.push_back(tumbel);
-        theirs.push_back(discoverer);
+        ours.push_back(tumbel.wallMs);
+        theirs.push_back(discoverer.wallMs);
+        oursCpu.push_back(tumbel.cpuMs);
+        theirsCpu.push_back(discoverer.cpuMs);
     }
     const double wholeOurs = median(ours), reference = median(theirs);
+    const double cpuOurs = median(oursCpu), cpuReference = median(theirsCpu);
 
     QApplication app(argc, argv);
     std::vector<double> perEntryUs;
@@ -205,18 +218,24 @@ int main(int argc, char** argv)
         if (k == 0)
             inProcess = median(times);
         perEntryUs.push_back(median(times) * 1000 / static_cast<double>(size));
-        std::printf("in process, %zu entries: %.1f ms, %.2f us an entry\n", size, median(times), perEntryUs.back());
+        std::printf("in process, %zu entries: %.1f ms, %.2f us an entry\n", size, median(times),
+                    perEntryUs.back());
     }
     std::error_code ignored;
     fs::remove_all(base, ignored);
 
-    std::printf("whole process, %d runs each: tumbel %.1f ms, gst-discoverer-1.0 %.1f ms\n", runs, wholeOurs,
-                reference);
+    std::printf(
+        "whole process, %d runs each: tumbel %.1f ms (CPU %.1f ms), gst-discoverer-1.0 %.1f ms (CPU %.1f "
+        "ms)\n",
+        runs, wholeOurs, cpuOurs, reference, cpuReference);
+    std::printf(
+        "(tumbel --screenshot waits for its first 300 ms tick before it paints: part of its wall time)\n");
     std::printf("figure playlist-load-1000-wav %.1f ms\n", inProcess);
     std::printf("figure playlist-load-inprocess-ratio %.3f x\n", inProcess / reference);
     std::printf("figure playlist-load-process-1000-wav %.1f ms\n", wholeOurs);
     std::printf("figure gst-discoverer-1000-wav %.1f ms\n", reference);
     std::printf("figure playlist-load-ratio %.3f x\n", wholeOurs / reference);
+    std::printf("figure playlist-load-cpu-ratio %.3f x\n", cpuOurs / cpuReference);
     std::printf("figure playlist-load-100k-per-entry %.2f us\n", perEntryUs.back());
     std::printf("figure playlist-load-growth-ratio %.2f ratio\n", perEntryUs.back() / perEntryUs.front());
     return 0;
