@@ -30,7 +30,7 @@ struct QuadBiquad {
     Float4 process(const QuadBiquadCoeffs& c, Float4 x)
     {
         const Float4 y = c.b0 * x + z1;
-        z1 = c.b1 * x - c.a1 * y + z2;
+        z1 = (c.b1 * x + z2) - c.a1 * y; // y last: the shortest chain from one sample to the next
         z2 = c.b2 * x - c.a2 * y;
         return y;
     }

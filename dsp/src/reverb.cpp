@@ -202,7 +202,7 @@ using Float4 = float __attribute__((vector_size(16)));
 // The network's coefficients and damping state for one run, the eight lines as two vectors of four.
 struct Reverb::Network {
     float allPass = 0;
-    Float4 gain[2], damp[2], state[2];
+    Float4 gain[2], damp[2], through[2], state[2]; // through = 1 - damp
 
     // One frame: the lines' outputs `o` in, what goes back into the lines `w` out; returns
     // y summed over the two halves, from which both sides are taken (see sides()).
@@ -211,7 +211,8 @@ struct Reverb::Network {
         const Float4 inSign = {1, -1, 1, -1};
         Float4 y[2];
         for (int h = 0; h < 2; ++h) {
-            state[h] = o[h] + damp[h] * (state[h] - o[h]);
+            // o + damp (state - o), written so that only one multiply-add waits on the state.
+            state[h] = through[h] * o[h] + damp[h] * state[h];
             y[h] = gain[h] * state[h];
         }
         const Float4 s = y[0] + y[1];
@@ -268,6 +269,7 @@ void Reverb::lateNetwork(const float* input, float* left, float* right, int fram
     for (int i = 0; i < kLines; ++i) {
         net.gain[i / 4][i % 4] = static_cast<float>(v[kLineGain + i]);
         net.damp[i / 4][i % 4] = static_cast<float>(v[kLineDamp + i]);
+        net.through[i / 4][i % 4] = static_cast<float>(1 - v[kLineDamp + i]);
     }
     std::memcpy(net.state, dampState_.data(), sizeof net.state);
     int shortest = std::min(allPassDelay_[0], allPassDelay_[1]);
