@@ -1,5 +1,7 @@
 #include "dynamics.h"
 
+#include "hot_path.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -49,7 +51,7 @@ void AutoGain::setEnabled(bool on)
     amount_.setTarget(on ? 1.0 : 0.0, rampSamples(sampleRate_));
 }
 
-void AutoGain::process(float* left, float* right, int frames)
+DSP_HOT_PATH void AutoGain::process(float* left, float* right, int frames)
 {
     if (idle()) {
         if (level_ != 0 || slowLevel_ != 0 || gainDb_ != 0)
@@ -120,7 +122,7 @@ void Limiter::prepare(double sampleRate)
     reset();
 }
 
-void Limiter::process(float* const* channels, int channelCount, int frames)
+DSP_HOT_PATH void Limiter::process(float* const* channels, int channelCount, int frames)
 {
     // Below the ceiling the envelope's value cannot matter (the gain acts only above it), so a
     // block that stays below it, after one that did, is left alone.

@@ -1,5 +1,7 @@
 #include "equalizer.h"
 
+#include "hot_path.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -73,7 +75,7 @@ void Equalizer::throughBands(Stage* stages, float* left, float* right, int begin
     }
 }
 
-void Equalizer::process(float* left, float* right, int frames)
+DSP_HOT_PATH void Equalizer::process(float* left, float* right, int frames)
 {
     std::array<Stage, drvctl::kEqualizerBands> running;
     int count = 0;

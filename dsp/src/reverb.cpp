@@ -1,5 +1,7 @@
 #include "reverb.h"
 
+#include "hot_path.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -129,7 +131,7 @@ Reverb::Values Reverb::rampedValues(const ReverbParams& p)
 }
 
 // early[n] += gain x source[n - begin] for n in [begin, end), both sides.
-void Reverb::addScaled(const float* source, float left, float right, int begin, int end)
+DSP_HOT_PATH void Reverb::addScaled(const float* source, float left, float right, int begin, int end)
 {
     float* l = early_[0].data() + begin;
     float* r = early_[1].data() + begin;
@@ -287,7 +289,8 @@ void Reverb::lateNetwork(const float* input, float* left, float* right, int fram
         d = static_cast<float>(flushTiny(d));
 }
 
-void Reverb::networkBySample(Network& net, const float* input, float* left, float* right, int frames)
+DSP_HOT_PATH void Reverb::networkBySample(Network& net, const float* input, float* left, float* right,
+                                          int frames)
 {
     const float fadeStep = 1.0f / static_cast<float>(ramp_);
     for (int n = 0; n < frames; ++n) {
@@ -318,7 +321,8 @@ void Reverb::networkBySample(Network& net, const float* input, float* left, floa
     }
 }
 
-void Reverb::networkByBlock(Network& net, const float* input, float* left, float* right, int frames)
+DSP_HOT_PATH void Reverb::networkByBlock(Network& net, const float* input, float* left, float* right,
+                                         int frames)
 {
     // The diffusers: every delayed sample the run reads was written before it.
     alignas(16) float x[kCoefficientInterval], delayed[kCoefficientInterval], written[kCoefficientInterval];
@@ -349,7 +353,7 @@ void Reverb::networkByBlock(Network& net, const float* input, float* left, float
     lineWrite_ = (lineWrite_ + static_cast<std::size_t>(frames)) & lineMask_;
 }
 
-void Reverb::process(float* left, float* right, int frames)
+DSP_HOT_PATH void Reverb::process(float* left, float* right, int frames)
 {
     if (!haveParams_ || idle()) {
         clearSlice(kClearPerBlock);

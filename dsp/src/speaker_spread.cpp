@@ -1,5 +1,7 @@
 #include "speaker_spread.h"
 
+#include "hot_path.h"
+
 #include <algorithm>
 
 #include "block.h"
@@ -89,7 +91,7 @@ void SpeakerSpread::setMode(int speakerChannels)
     rampLeft_ = ramp;
 }
 
-void SpeakerSpread::process(const float* left, const float* right, float* const* out, int frames)
+DSP_HOT_PATH void SpeakerSpread::process(const float* left, const float* right, float* const* out, int frames)
 {
     bool lfeUsed = rampLeft_ > 0;
     for (int c = 0; c < channels_; ++c)

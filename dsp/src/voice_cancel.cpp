@@ -1,5 +1,7 @@
 #include "voice_cancel.h"
 
+#include "hot_path.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,7 +40,7 @@ inline Double2 VoiceCancel::bandOf(Double2 x)
     return x - Double2{double(edges[0]) + edges[2], double(edges[1]) + edges[3]};
 }
 
-void VoiceCancel::process(float* left, float* right, int frames)
+DSP_HOT_PATH void VoiceCancel::process(float* left, float* right, int frames)
 {
     if (idle()) {
         if (energy_[0] != 0 || energy_[1] != 0)
