@@ -417,9 +417,16 @@ void DriverServer::Impl::serveFrames(Connection& connection)
 {
     if (connection.role == Connection::Role::Device) {
         connection.serveRequests([this, &connection](const wire::Request& request) {
-            if (platform::mixer_wire::isMixerKind(request.header.kind))
-                return core_.handleMixerRequest(connection.device, connection.mixer, request);
-            return core_.handleDeviceRequest(connection.device, connection.reference, request);
+            auto reply = platform::mixer_wire::isMixerKind(request.header.kind)
+                             ? core_.handleMixerRequest(connection.device, connection.mixer, request)
+                             : core_.handleDeviceRequest(connection.device, connection.reference, request);
+            // The programs watching hear of a change before the reply goes out: sent after it, an
+            // event waited behind the reply's send and whatever the woken requester did first.
+            // Not on a connection that carries events itself, where an event must not land
+            // among the replies of a request still being answered.
+            if (!connection.mixer.events)
+                notifyMixerChanges();
+            return reply;
         });
         notifyMixerChanges();
     } else {
