@@ -5,7 +5,9 @@
 //    process (forked from this one, holding its own mixer handle with a sink, polling its
 //    notification descriptor and dispatching, as an event loop would) stamps the moment its sink
 //    is called. Both stamps come from CLOCK_MONOTONIC, which all processes share. One change is in
-//    flight at a time; median, 99th percentile and worst over a few hundred changes.
+//    flight at a time; median, 99th percentile and worst over a few hundred changes. Then the
+//    same again while busy loops keep every processor loaded: the tail there is how long a
+//    woken nubrexd and watcher wait for a processor.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -35,6 +37,8 @@ constexpr int kReadRounds = 30;
 constexpr int kReadsPerRound = 500;
 constexpr int kWarmUpChanges = 20;
 constexpr int kChanges = 500;
+// Under load the tail is what matters, so enough changes for a 99.9th percentile.
+constexpr int kLoadedChanges = 2000;
 // A change that has not arrived by then is lost, not late.
 constexpr int kArrivalTimeoutMs = 5000;
 
@@ -179,6 +183,37 @@ std::vector<double> changeToArrival(platform::MixerHandle& setter, std::uint32_t
     return latencies;
 }
 
+// Busy loops in processes of their own, one per processor, at the priority of everything else:
+// the machine is loaded while they run. Killed when the object goes.
+class CpuHogs {
+public:
+    CpuHogs()
+    {
+        const long processors = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+        for (long n = 0; n < processors; ++n) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                volatile std::uint64_t spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
+            if (pid > 0)
+                pids_.push_back(pid);
+        }
+    }
+    ~CpuHogs()
+    {
+        for (pid_t pid : pids_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    std::size_t count() const { return pids_.size(); }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
 // The value below which `fraction` of the sorted samples lie (nearest rank).
 double percentile(const std::vector<double>& sorted, double fraction)
 {
@@ -212,6 +247,16 @@ int run(const fs::path& scratch)
     if (latencies.empty())
         return 1;
     std::sort(latencies.begin(), latencies.end());
+    std::vector<double> loaded;
+    std::size_t hogs = 0;
+    {
+        CpuHogs load;
+        hogs = load.count();
+        loaded = changeToArrival(*setter.value, control, watcher, kLoadedChanges, flips);
+    }
+    if (loaded.empty())
+        return 1;
+    std::sort(loaded.begin(), loaded.end());
 
     // The tail is the scheduler's: each change wakes nubrexd, then the watcher, and on a machine
     // with more runnable work than cores either may wait its turn. Say how busy it was.
@@ -229,6 +274,10 @@ int run(const fs::path& scratch)
     std::printf("figure mixer-notify-median %.1f us\n", percentile(latencies, 0.5));
     std::printf("figure mixer-notify-p99 %.1f us\n", percentile(latencies, 0.99));
     std::printf("figure mixer-notify-worst %.1f us\n", latencies.back());
+    std::printf("with %zu busy loops beside it, %d changes: median %.1f us, worst %.1f us\n", hogs,
+                kLoadedChanges, percentile(loaded, 0.5), loaded.back());
+    std::printf("figure mixer-notify-p99-loaded %.1f us\n", percentile(loaded, 0.99));
+    std::printf("figure mixer-notify-p999-loaded %.1f us\n", percentile(loaded, 0.999));
     return 0;
 }
 

@@ -4,3 +4,9 @@ add_executable(bench-property-roundtrip ${CMAKE_CURRENT_LIST_DIR}/property_round
 target_link_libraries(bench-property-roundtrip PRIVATE bench-daemon-process simdriver platform)
 target_compile_definitions(bench-property-roundtrip PRIVATE OSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(bench-property-roundtrip nubrexd)
+
+# nubrexd under 256 clients at once against a one-thread echo process under the same load.
+add_executable(bench-driver-clients ${CMAKE_CURRENT_LIST_DIR}/driver_clients.cpp)
+target_link_libraries(bench-driver-clients PRIVATE bench-daemon-process simdriver platform)
+target_compile_definitions(bench-driver-clients PRIVATE OSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(bench-driver-clients nubrexd)

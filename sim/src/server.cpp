@@ -28,6 +28,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// Connections taken from one listener's queue before the loop polls again.
+constexpr int kAcceptsPerWakeUp = 64;
+
 // Descriptors the server needs besides one per client: listeners, wake-up, state and log files.
 constexpr std::size_t kReservedDescriptors = 64;
 
@@ -362,29 +365,37 @@ int DriverServer::Impl::closeIdleConnections()
 
 void DriverServer::Impl::acceptFrom(int listener, Connection::Role role, std::size_t device)
 {
-    // One per wake-up: poll reports the listener again while more are waiting.
-    int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && spare_) {
-        // Left waiting, the client would keep the listener readable and the loop spinning.
-        spare_.reset();
-        fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd >= 0)
+    // Every request of the device library is a connection of its own, so under many clients the
+    // queue is the work: take what is waiting in one go rather than one per trip through poll,
+    // but few enough at a time that the connections already open get their turn.
+    // A control command served here may replace the listeners.
+    const std::uint64_t generation = generation_;
+    for (int taken = 0; taken < kAcceptsPerWakeUp && generation == generation_; ++taken) {
+        int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE) && spare_) {
+            // Left waiting, the client would keep the listener readable and the loop spinning.
+            spare_.reset();
+            fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0)
+                refuseBusy(fd, role);
+            spare_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            return;
+        }
+        if (fd < 0 && errno == EINTR)
+            continue;
+        if (fd < 0)
+            return; // nobody waiting any more (or the client gave up already)
+        if (connections_.size() >= maxConnections_) {
             refuseBusy(fd, role);
-        spare_.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-        return;
+            continue;
+        }
+        auto [it, inserted] = connections_.emplace(fd, Connection(UniqueFd(fd), role, device));
+        // A client usually sends its request right after connecting: serve it now rather than
+        // after another trip through poll.
+        serve(it->second, POLLIN);
+        if (it->second.finished())
+            connections_.erase(it);
     }
-    if (fd < 0)
-        return; // the client gave up already
-    if (connections_.size() >= maxConnections_) {
-        refuseBusy(fd, role);
-        return;
-    }
-    auto [it, inserted] = connections_.emplace(fd, Connection(UniqueFd(fd), role, device));
-    // A client usually sends its request right after connecting: serve it now rather than after
-    // another trip through poll.
-    serve(it->second, POLLIN);
-    if (it->second.finished())
-        connections_.erase(it);
 }
 
 void DriverServer::Impl::serve(Connection& connection, short events)
@@ -406,9 +417,16 @@ void DriverServer::Impl::serveFrames(Connection& connection)
 {
     if (connection.role == Connection::Role::Device) {
         connection.serveRequests([this, &connection](const wire::Request& request) {
-            if (platform::mixer_wire::isMixerKind(request.header.kind))
-                return core_.handleMixerRequest(connection.device, connection.mixer, request);
-            return core_.handleDeviceRequest(connection.device, connection.reference, request);
+            auto reply = platform::mixer_wire::isMixerKind(request.header.kind)
+                             ? core_.handleMixerRequest(connection.device, connection.mixer, request)
+                             : core_.handleDeviceRequest(connection.device, connection.reference, request);
+            // The programs watching hear of a change before the reply goes out: sent after it, an
+            // event waited behind the reply's send and whatever the woken requester did first.
+            // Not on a connection that carries events itself, where an event must not land
+            // among the replies of a request still being answered.
+            if (!connection.mixer.events)
+                notifyMixerChanges();
+            return reply;
         });
         notifyMixerChanges();
     } else {

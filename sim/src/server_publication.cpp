@@ -45,7 +45,7 @@ UniqueFd listenAt(const fs::path& path, std::string& error)
     }
     ::unlink(path.c_str());
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd.get(), 64) != 0) {
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd.get(), SOMAXCONN) != 0) {
         error = systemError("cannot listen on " + path.string());
         ::unlink(path.c_str());
         return UniqueFd();

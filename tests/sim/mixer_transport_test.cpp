@@ -169,6 +169,32 @@ TEST(MixerNotifications, EverySubscribedHandleHearsOfEveryChange)
     EXPECT_EQ(second.changes[2].controlId, surround);
 }
 
+// A change's event is sent before the reply to whoever made it: once setValues returns, every
+// watcher has its event waiting, the watcher that made the change included.
+TEST(MixerNotifications, TheEventIsWaitingWhenTheChangeIsAnswered)
+{
+    RunningServer running;
+    auto mixers = clientMixers();
+    Recorder heard;
+    auto other = open(*mixers);
+    auto watcher = open(*mixers, &heard);
+    ASSERT_TRUE(other && watcher);
+    const std::uint32_t surround = surroundOf(*other);
+    struct Case {
+        const char* name;
+        platform::MixerHandle* setter;
+    };
+    const Case cases[] = {{"another handle", other.get()}, {"the watcher itself", watcher.get()}};
+    std::uint32_t value = 0;
+    for (const Case& c : cases) {
+        const std::uint32_t flipped[] = {value ^= 1};
+        ASSERT_EQ(c.setter->setValues(surround, 1, 0, flipped), MixerResult::Success) << c.name;
+        EXPECT_TRUE(readable(watcher->notificationFd(), 0)) << c.name << ": the event was not there yet";
+        collect(*watcher, heard, heard.changes.size() + 1);
+    }
+    EXPECT_EQ(heard.changes.size(), 2u);
+}
+
 TEST(MixerNotifications, ClientsThatLeaveOrStopReadingDoNotDisturbOthers)
 {
     RunningServer running;

@@ -1,16 +1,10 @@
 // Devices published as node files and Unix sockets in the runtime directory (platform/device_node.h),
 // spoken to with platform/device_protocol.h. One connection per open handle.
 
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <chrono>
 #include <map>
 #include <utility>
 
@@ -27,43 +21,9 @@ namespace fs = std::filesystem;
 
 // A driver that stops answering must not hang the caller for ever; a healthy one answers in
 // microseconds.
-constexpr int kSocketTimeoutSeconds = 10;
+constexpr std::chrono::seconds kSocketTimeout{10};
 
 using Fd = platform::UniqueFd;
-
-// Whether a device's driver took a connection. Busy: the socket is there and listening but its
-// queue stayed full for the whole timeout; Absent: nobody listens (the driver is gone).
-enum class Reach { Connected, Busy, Absent };
-
-struct Connection {
-    Fd fd;
-    Reach reach = Reach::Absent;
-};
-
-Connection connectSocket(const fs::path& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string& text = path.native();
-    if (text.size() >= sizeof(address.sun_path))
-        return {Fd(), Reach::Absent};
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd)
-        return {Fd(), Reach::Absent};
-    timeval timeout{kSocketTimeoutSeconds, 0};
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    // Also bounds the wait in connect() while the driver's queue is full.
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    int rc;
-    do
-        rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    while (rc != 0 && errno == EINTR);
-    if (rc == 0)
-        return {std::move(fd), Reach::Connected};
-    const bool busy = errno == EAGAIN || errno == EWOULDBLOCK || errno == ETIMEDOUT;
-    return {Fd(), busy ? Reach::Busy : Reach::Absent};
-}
 
 // Replies read from a connection. The socket is read in pieces as large as are waiting, so a
 // request's replies usually arrive with one call; bytes beyond the current reply stay for the next.
@@ -95,12 +55,13 @@ private:
         }
         while (buffer_.size() - start_ < needed) {
             std::size_t have = buffer_.size();
+            // With nothing unread the reply is still on its way: wait first instead of
+            // asking an empty socket.
+            if (have == start_ && !awaitReadable(fd, kSocketTimeout))
+                return false;
             std::size_t room = std::max(wanted - (have - start_), std::size_t(256));
             buffer_.resize(have + room);
-            ssize_t n;
-            do
-                n = ::recv(fd, buffer_.data() + have, room, 0);
-            while (n < 0 && errno == EINTR);
+            const ssize_t n = receiveSome(fd, std::span(buffer_).subspan(have, room), kSocketTimeout);
             buffer_.resize(have + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
             if (n <= 0)
                 return false;
@@ -141,7 +102,7 @@ public:
 
         // A driver with no room for us says so and hangs up, possibly before the request is
         // sent: its one reply is read even when sending failed.
-        const bool sent = sendAll(fd_.get(), bytes);
+        const bool sent = sendAll(fd_.get(), bytes, kSocketTimeout);
         wire::ReplyHeader openReply;
         if (opening) {
             if (!replies_.read(fd_.get(), {}, openReply))
@@ -246,7 +207,8 @@ public:
             // A node left behind by a driver that is gone does not make a present device; one
             // whose driver is busy does.
             if (!device.paths.empty() &&
-                connectSocket(devicesFolder(runtimeDir_) / entry.node.socket).reach != Reach::Absent)
+                connectStream(devicesFolder(runtimeDir_) / entry.node.socket, kSocketTimeout).reach !=
+                    Reach::Absent)
                 listed.push_back(std::move(device));
         }
         return std::make_unique<SnapshotList>(std::move(listed));
@@ -280,7 +242,8 @@ private:
             for (const auto& iface : entry.node.interfaces) {
                 if (!sameInterfacePath(iface.path, interfacePath))
                     continue;
-                Connection connection = connectSocket(devicesFolder(runtimeDir_) / entry.node.socket);
+                StreamConnection connection =
+                    connectStream(devicesFolder(runtimeDir_) / entry.node.socket, kSocketTimeout);
                 if (connection.reach == Reach::Busy)
                     return std::make_unique<BusyDeviceHandle>();
                 if (!connection.fd)

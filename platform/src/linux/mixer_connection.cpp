@@ -1,13 +1,7 @@
 #include "mixer_connection.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <string>
+#include <chrono>
 
 #include "platform/device_protocol.h"
 #include "socket_io.h"
@@ -20,29 +14,13 @@ namespace mw = mixer_wire;
 namespace {
 
 // A healthy driver answers in microseconds; a stuck one must not hang the caller for ever.
-constexpr int kSocketTimeoutSeconds = 5;
+constexpr std::chrono::seconds kSocketTimeout{5};
 
 } // namespace
 
 Fd connectSocket(const fs::path& path)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string& text = path.native();
-    if (text.size() >= sizeof(address.sun_path))
-        return Fd();
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd)
-        return fd;
-    timeval timeout{kSocketTimeoutSeconds, 0};
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    int rc;
-    do
-        rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    while (rc != 0 && errno == EINTR);
-    return rc == 0 ? std::move(fd) : Fd();
+    return connectStream(path, kSocketTimeout).fd;
 }
 
 MixerOutcome<std::vector<std::uint8_t>> exchange(int fd, mw::Kind kind, std::span<const std::uint8_t> input,
@@ -55,8 +33,10 @@ MixerOutcome<std::vector<std::uint8_t>> exchange(int fd, mw::Kind kind, std::spa
         return {MixerResult::InvalidParam, {}};
     std::array<std::uint8_t, wire::kReplyHeaderSize> head{};
     wire::ReplyHeader reply;
-    if (!sendAll(fd, request) || !receiveAll(fd, head) || !wire::decodeReplyHeader(head, capacity, reply) ||
-        !receiveAll(fd, std::span(buffer).first(reply.returned))) {
+    // The reply cannot be there before the driver has read the request: wait, then read.
+    if (!sendAll(fd, request, kSocketTimeout) || !awaitReadable(fd, kSocketTimeout) ||
+        !receiveAll(fd, head, kSocketTimeout) || !wire::decodeReplyHeader(head, capacity, reply) ||
+        !receiveAll(fd, std::span(buffer).first(reply.returned), kSocketTimeout)) {
         broken = true;
         return {MixerResult::NoDriver, {}};
     }
@@ -101,7 +81,6 @@ Opened openOn(const fs::path& socket, bool subscribe)
             o.result = subscribed.result;
             return o;
         }
-        ::fcntl(o.events.get(), F_SETFL, ::fcntl(o.events.get(), F_GETFL) | O_NONBLOCK);
     }
     o.result = MixerResult::Success;
     return o;
