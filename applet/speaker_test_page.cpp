@@ -48,7 +48,9 @@ std::uint32_t speakersAfterTest(std::uint32_t mask)
 
 } // namespace
 
-CSpkTestPage::CSpkTestPage(AppletContext& context) : CSpkTestPage(context, platform::defaultWaveOutService())
+// The output is chosen on the first test: the sheet opens without reading ALSA's configuration.
+CSpkTestPage::CSpkTestPage(AppletContext& context)
+    : CSpkTestPage(context, platform::deferredWaveOutService(&platform::defaultWaveOutService))
 {
 }
 
