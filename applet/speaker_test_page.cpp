@@ -56,7 +56,7 @@ CSpkTestPage::CSpkTestPage(AppletContext& context)
 
 CSpkTestPage::CSpkTestPage(AppletContext& context, std::unique_ptr<platform::WaveOutService> output)
     : PropertyPage(res::kSpeakerTestTemplate), m_context(context), m_output(std::move(output)),
-      m_player(*m_output, testSoundSearchDirs())
+      m_player(*m_output, [] { return testSoundSearchDirs(); })
 {
 }
 
