@@ -1,7 +1,7 @@
 #pragma once
 // The applet's icon (IDI_APPLET) as PNG bytes: the card's icon at 32 x 32, drawn and encoded at
 // build time by mkappleticon (res/art/mkappleticon.cpp). Drawing and encoding it at run time
-// would make the host paint and load Qt's image-format plugins before the sheet can show.
+// cost every start a raster paint and a PNG encode before the sheet could show.
 
 #include <cstdint>
 #include <span>
