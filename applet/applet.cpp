@@ -3,11 +3,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "platform/debug.h"
+#include "res/applet_icon.h"
 #include "res/resources.h"
 #include "tonvane_prop_sheet.h"
-#include "ui/card_icon.h"
 #include "ui/string_table.h"
 
 namespace zelmora {
@@ -38,12 +39,12 @@ const char* traceLine(std::uint32_t message)
     }
 }
 
-std::int32_t copyResource(cpl::ResourceRequest& request, const QByteArray& bytes)
+std::int32_t copyResource(cpl::ResourceRequest& request, std::span<const std::uint8_t> bytes)
 {
-    request.size = static_cast<std::size_t>(bytes.size());
+    request.size = bytes.size();
     if (!request.buffer || request.size > request.capacity)
         return 0;
-    std::memcpy(request.buffer, bytes.constData(), request.size);
+    std::memcpy(request.buffer, bytes.data(), request.size);
     return 1;
 }
 
@@ -121,10 +122,14 @@ std::int32_t Applet::loadResource(cpl::ResourceRequest& request)
     switch (request.kind) {
     case cpl::ResourceKind::String: {
         const QString text = ui::loadString(res::stringTable(), request.id);
-        return text.isEmpty() ? 0 : copyResource(request, text.toUtf8());
+        if (text.isEmpty())
+            return 0;
+        const QByteArray utf8 = text.toUtf8();
+        return copyResource(request, std::span(reinterpret_cast<const std::uint8_t*>(utf8.constData()),
+                                               static_cast<std::size_t>(utf8.size())));
     }
     case cpl::ResourceKind::Icon:
-        return request.id == res::IDI_APPLET ? copyResource(request, ui::cardIconPng()) : 0;
+        return request.id == res::IDI_APPLET ? copyResource(request, res::appletIconPng()) : 0;
     }
     return 0;
 }

@@ -48,13 +48,15 @@ std::uint32_t speakersAfterTest(std::uint32_t mask)
 
 } // namespace
 
-CSpkTestPage::CSpkTestPage(AppletContext& context) : CSpkTestPage(context, platform::defaultWaveOutService())
+// The output is chosen on the first test: the sheet opens without reading ALSA's configuration.
+CSpkTestPage::CSpkTestPage(AppletContext& context)
+    : CSpkTestPage(context, platform::deferredWaveOutService(&platform::defaultWaveOutService))
 {
 }
 
 CSpkTestPage::CSpkTestPage(AppletContext& context, std::unique_ptr<platform::WaveOutService> output)
     : PropertyPage(res::kSpeakerTestTemplate), m_context(context), m_output(std::move(output)),
-      m_player(*m_output, testSoundSearchDirs())
+      m_player(*m_output, [] { return testSoundSearchDirs(); })
 {
 }
 

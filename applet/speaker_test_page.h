@@ -24,7 +24,8 @@ namespace zelmora {
 
 class CSpkTestPage : public ui::PropertyPage {
 public:
-    // The test sound plays through the configured wave output (platform::defaultWaveOutService).
+    // The test sound plays through the configured wave output (platform::defaultWaveOutService),
+    // chosen when the first test plays.
     explicit CSpkTestPage(AppletContext& context);
     // Tests pass the output to play through.
     CSpkTestPage(AppletContext& context, std::unique_ptr<platform::WaveOutService> output);

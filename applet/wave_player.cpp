@@ -46,13 +46,23 @@ CWavePlayer::CWavePlayer(platform::WaveOutService& output, std::vector<std::file
 {
 }
 
+CWavePlayer::CWavePlayer(platform::WaveOutService& output,
+                         std::function<std::vector<std::filesystem::path>()> findSearchDirs)
+    : m_output(output), m_findSearchDirs(std::move(findSearchDirs))
+{
+}
+
 CWavePlayer::~CWavePlayer()
 {
     Close();
 }
 
-std::filesystem::path CWavePlayer::Resolve(const std::string& name) const
+std::filesystem::path CWavePlayer::Resolve(const std::string& name)
 {
+    if (m_findSearchDirs) {
+        m_searchDirs = m_findSearchDirs();
+        m_findSearchDirs = nullptr;
+    }
     const std::filesystem::path asGiven(name);
     if (m_searchDirs.empty() || asGiven.has_parent_path() || asGiven.is_absolute())
         return asGiven;

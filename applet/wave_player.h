@@ -61,6 +61,10 @@ public:
     // the name is opened as it is (relative to the current directory).
     explicit CWavePlayer(platform::WaveOutService& output,
                          std::vector<std::filesystem::path> searchDirs = {});
+    // The same, the folders asked of `findSearchDirs` when the first file is opened: finding them
+    // reads the install layout, which an owner that may never play should not pay for.
+    CWavePlayer(platform::WaveOutService& output,
+                std::function<std::vector<std::filesystem::path>()> findSearchDirs);
     ~CWavePlayer();
     CWavePlayer(const CWavePlayer&) = delete;
     CWavePlayer& operator=(const CWavePlayer&) = delete;
@@ -86,7 +90,7 @@ private:
     void FillAndQueue(int index);
     void OnWaveOut(platform::WaveOutMessage message, platform::WaveHeader* header);
     void FreeBuffers();
-    std::filesystem::path Resolve(const std::string& name) const;
+    std::filesystem::path Resolve(const std::string& name);
 
     NotifyWindow m_notify;
     int m_nLastBuffer = 0;
@@ -107,5 +111,6 @@ private:
 
     platform::WaveOutService& m_output;
     std::vector<std::filesystem::path> m_searchDirs;
+    std::function<std::vector<std::filesystem::path>()> m_findSearchDirs; // empty once asked
     std::filesystem::path m_openedPath;
 };

@@ -18,8 +18,18 @@ add_library(zelmora-core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/res/general_template.cpp
 )
 target_include_directories(zelmora-core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+# The applet's icon, drawn and encoded at build time (res/applet_icon.h).
+add_executable(mkappleticon ${CMAKE_CURRENT_LIST_DIR}/res/art/mkappleticon.cpp)
+target_link_libraries(mkappleticon PRIVATE card-icon platform Qt6::Gui)
+set(OSTREL_APPLET_ICON_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/applet_icon.cpp)
+add_custom_command(OUTPUT ${OSTREL_APPLET_ICON_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:mkappleticon> ${OSTREL_APPLET_ICON_SOURCE}
+  DEPENDS mkappleticon
+  COMMENT "Drawing the applet's icon")
+target_sources(zelmora-core PRIVATE ${OSTREL_APPLET_ICON_SOURCE})
 set_target_properties(zelmora-core PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_link_libraries(zelmora-core PUBLIC card-icon drvctl-applet ui cpl-protocol platform applet_wave Qt6::Widgets)
+target_link_libraries(zelmora-core PUBLIC drvctl-applet ui cpl-protocol platform applet_wave Qt6::Widgets)
 
 add_library(zelmora MODULE ${CMAKE_CURRENT_LIST_DIR}/entry.cpp)
 set_target_properties(zelmora PROPERTIES PREFIX "" OUTPUT_NAME "zelmora" SUFFIX ".cpl"

@@ -40,13 +40,20 @@ fs::path programDir()
     return fs::canonical("/proc/self/exe").parent_path();
 }
 
-bool DaemonProcess::start(const fs::path& machine, const fs::path& scratch)
+bool DaemonProcess::start(const fs::path& machine, const fs::path& scratch,
+                          const std::vector<std::string>& extraArguments)
 {
     runtimeDir_ = scratch / "run";
     const std::string program = (programDir() / "nubrexd").string();
     const std::string runtime = runtimeDir_.string();
     const std::string state = (scratch / "nubrex-state.json").string();
     const std::string root = (scratch / "root").string();
+    // Built before the fork: the child only execs.
+    std::vector<const char*> argv = {program.c_str(), "--machine", machine.c_str(), "--runtime-dir",
+                                     runtime.c_str(), "--state",   state.c_str()};
+    for (const std::string& argument : extraArguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) {
         std::perror("pipe");
@@ -60,8 +67,7 @@ bool DaemonProcess::start(const fs::path& machine, const fs::path& scratch)
     if (pid_ == 0) {
         ::dup2(out[1], STDOUT_FILENO);
         ::setenv("OSTREL_ROOT", root.c_str(), 1);
-        ::execl(program.c_str(), program.c_str(), "--machine", machine.c_str(), "--runtime-dir",
-                runtime.c_str(), "--state", state.c_str(), static_cast<char*>(nullptr));
+        ::execv(program.c_str(), const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }
     ::close(out[1]);
@@ -74,10 +80,16 @@ bool DaemonProcess::start(const fs::path& machine, const fs::path& scratch)
 
 DaemonProcess::~DaemonProcess()
 {
+    stop();
+}
+
+void DaemonProcess::stop()
+{
     if (pid_ <= 0)
         return;
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 } // namespace bench

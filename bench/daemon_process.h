@@ -7,6 +7,8 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace bench {
 
@@ -18,11 +20,15 @@ public:
     ~DaemonProcess();
 
     // Runs the nubrexd next to this program on `machine`, everything it writes under `scratch`
-    // (which must exist). Waits for it to serve; on failure says why on stderr and returns false.
-    bool start(const std::filesystem::path& machine, const std::filesystem::path& scratch);
+    // (which must exist), with `extraArguments` after its own (--request-log FILE, say). Waits for
+    // it to serve; on failure says why on stderr and returns false.
+    bool start(const std::filesystem::path& machine, const std::filesystem::path& scratch,
+               const std::vector<std::string>& extraArguments = {});
+    // Ends the daemon and waits for it, so that everything it wrote is in its files.
+    void stop();
 
     const std::filesystem::path& runtimeDir() const { return runtimeDir_; }
-    // The daemon's process id (for reading its CPU time); -1 before start.
+    // The daemon's process id (for reading its CPU time); -1 before start and after stop.
     pid_t pid() const { return pid_; }
 
 private:

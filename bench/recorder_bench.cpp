@@ -2,10 +2,14 @@
 //   - recorder-hour-rss-growth: peak resident memory gained while the simulated device records
 //     an hour of 44.1 kHz stereo on its virtual clock (polled every second, as the display
 //     does). The sound goes to the spool on disk; the target is at most 5 MB.
-//   - recorder-alsa-cpu: CPU milliseconds per second of sound captured from the ALSA "null"
-//     PCM, which delivers frames as fast as they are read, so the time is the recorder's own
-//     work (ALSA read, spool append) and not the sound's length. recorder-sim-cpu is the same
-//     for the simulated device (mostly generating its signal).
+//   - recorder-alsa-hour-rss-growth: the same through the real capture path, the ALSA recorder
+//     reading the "null" PCM on its capture thread (which delivers frames as fast as they are
+//     read, so the hour takes seconds), polled every second of sound. The peak is the kernel's
+//     high-water mark, reset to the present size just before, so nothing earlier in this program
+//     hides it.
+//   - recorder-alsa-cpu: CPU milliseconds per second of sound in that hour: the recorder's own
+//     work (ALSA read, spool append), not the sound's length. recorder-sim-cpu is the same for
+//     the simulated device (mostly generating its signal).
 //   - recorder-save-throughput: MB/s saving a 10-minute recording as a wave file;
 //     recorder-save-ratio is its time over that of `cp` of a file of the same size followed by
 //     an fsync of the copy (a save is flushed to disk, so the reference is too), same run; both
@@ -20,7 +24,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -86,24 +92,61 @@ void hourOnTheVirtualClock()
     std::printf("figure recorder-sim-cpu %.3f ms/s\n", cpu * 1000.0 / 3600.0);
 }
 
-void captureFromAlsaNull(const fs::path& base)
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when it cannot be read.
+long statusKiB(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    return -1;
+}
+
+// Sets the kernel's high-water mark of resident memory (VmHWM) to the present size.
+bool resetPeakRss()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
+}
+
+void hourFromAlsaNull(const fs::path& base)
 {
     const fs::path config = base / "alsa.conf";
     std::ofstream(config) << "pcm.bench_null { type null }\n";
     ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
-    auto rec = platform::makeAlsaWaveRecorder("bench_null", "bench_null");
-    if (rec->open() != WaveRecError::Ok ||
-        rec->setFormat(WaveRecFormat::pcm(44100, 16, 2)) != WaveRecError::Ok) {
-        std::printf("# ALSA null capture unavailable; recorder-alsa-cpu not measured\n");
-        return;
+    {
+        auto rec = platform::makeAlsaWaveRecorder("bench_null", "bench_null");
+        if (rec->open() != WaveRecError::Ok ||
+            rec->setFormat(WaveRecFormat::pcm(44100, 16, 2)) != WaveRecError::Ok) {
+            std::printf("# ALSA null capture unavailable; recorder-alsa-* not measured\n");
+            ::unsetenv("ALSA_CONFIG_PATH");
+            return;
+        }
+        if (!resetPeakRss())
+            fail("cannot reset the peak resident size (/proc/self/clear_refs)");
+        const long before = statusKiB("VmRSS");
+        const double cpu0 = processCpuSeconds();
+        if (rec->record() != WaveRecError::Ok)
+            fail("the ALSA recorder does not record from the null device");
+        // As the display polls: once a second, here a second of sound.
+        for (std::uint64_t second = 1; second <= 3600; ++second) {
+            if (!rec->waitForPositionMs(second * 1000, 60s))
+                fail("ALSA null capture stopped before the hour");
+            rec->positionMs();
+        }
+        rec->stop();
+        const double cpu = processCpuSeconds() - cpu0;
+        const long peak = statusKiB("VmHWM");
+        if (before < 0 || peak < 0)
+            fail("cannot read the resident size");
+        if (rec->lengthMs() < 3600u * 1000u)
+            fail("the hour was not recorded");
+        const double seconds = double(rec->lengthMs()) / 1000.0;
+        std::printf("figure recorder-alsa-hour-rss-growth %.2f MB\n", double(peak - before) / 1024.0);
+        std::printf("figure recorder-alsa-cpu %.3f ms/s\n", cpu * 1000.0 / seconds);
     }
-    const double cpu0 = processCpuSeconds();
-    if (rec->record() != WaveRecError::Ok || !rec->waitForPositionMs(600'000, 120s))
-        fail("ALSA null capture did not deliver ten minutes");
-    rec->stop();
-    const double cpu = processCpuSeconds() - cpu0;
-    const double seconds = double(rec->lengthMs()) / 1000.0;
-    std::printf("figure recorder-alsa-cpu %.3f ms/s\n", cpu * 1000.0 / seconds);
     ::unsetenv("ALSA_CONFIG_PATH");
 }
 
@@ -167,7 +210,7 @@ int main()
     ::setenv("OSTREL_ROOT", (base / "root").c_str(), 1);
     // First, while the peak resident size is still the program's own.
     hourOnTheVirtualClock();
-    captureFromAlsaNull(base);
+    hourFromAlsaNull(base);
     saveTenMinutes(base);
     std::error_code ignored;
     fs::remove_all(base, ignored);

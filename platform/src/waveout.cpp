@@ -50,6 +50,25 @@ private:
     std::unique_ptr<WaveOutService> second_;
 };
 
+class DeferredWaveOutService final : public WaveOutService {
+public:
+    explicit DeferredWaveOutService(std::function<std::unique_ptr<WaveOutService>()> make)
+        : make_(std::move(make))
+    {
+    }
+
+    Opened open(const WaveFormatExtensible& format, WaveOutCallback callback) override
+    {
+        if (!made_)
+            made_ = make_();
+        return made_ ? made_->open(format, std::move(callback)) : Opened{};
+    }
+
+private:
+    std::function<std::unique_ptr<WaveOutService>()> make_;
+    std::unique_ptr<WaveOutService> made_;
+};
+
 } // namespace
 
 WaveFormatExtensible WaveFormatExtensible::fromBytes(std::span<const std::byte, kBytes> bytes)
@@ -102,6 +121,11 @@ std::unique_ptr<WaveOutService> defaultWaveOutService()
         return std::make_unique<FallbackWaveOutService>(makeAlsaWaveOutService(*card),
                                                         makeAlsaWaveOutService(alsaDeviceSetting()));
     return makeAlsaWaveOutService(alsaDeviceSetting());
+}
+
+std::unique_ptr<WaveOutService> deferredWaveOutService(std::function<std::unique_ptr<WaveOutService>()> make)
+{
+    return std::make_unique<DeferredWaveOutService>(std::move(make));
 }
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "applet_fixture.h"
 #include "platform/debug.h"
 #include "tonvane_prop_sheet.h"
+#include "ui/card_icon.h"
 
 using applettest::AppletOnMachine;
 using applettest::defaultMachineWith;
@@ -76,6 +77,9 @@ TEST(CplProtocolTest, InquiryNamesTheIconAndTextsAndNewInquiryFillsNothing)
     QImage image;
     EXPECT_TRUE(image.loadFromData(png.data(), static_cast<int>(icon.size), "PNG"));
     EXPECT_EQ(image.width(), 32);
+    const QByteArray drawn = ui::cardIconPng(32);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(icon.size)), drawn)
+        << "the applet shows the picture the tray and the desktop draw";
     cpl::ResourceRequest unknown{cpl::ResourceKind::String, 4242, png.data(), png.size(), 0};
     EXPECT_EQ(a.send(cpl::CPL_LOADRESOURCE, 0, reinterpret_cast<std::intptr_t>(&unknown)), 0);
 }

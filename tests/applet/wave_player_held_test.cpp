@@ -249,6 +249,25 @@ TEST_F(WavePlayerHeldTest, ABareNameIsLookedForInTheSearchDirectoriesInOrder)
     EXPECT_EQ(searching.OpenedPath(), third / "zelmora.wav");
 }
 
+// The page's player finds its folders on the first open, not when it is made: a sheet that never
+// plays does not read the install layout. They are asked for once.
+TEST_F(WavePlayerHeldTest, FoldersGivenLaterAreAskedForOnceOnTheFirstOpen)
+{
+    const auto folder = testsupport::sandbox().base / "late";
+    int asked = 0;
+    CWavePlayer player(output, [&] {
+        ++asked;
+        return std::vector{folder};
+    });
+    EXPECT_EQ(asked, 0);
+    std::filesystem::create_directories(folder);
+    testsupport::monoWave(8000, wavetest::rampSound(10)).write(folder / "zelmora.wav");
+    ASSERT_TRUE(player.Open(done.target(), "zelmora.wav"));
+    EXPECT_EQ(player.OpenedPath(), folder / "zelmora.wav");
+    ASSERT_TRUE(player.Open(done.target(), "zelmora.wav"));
+    EXPECT_EQ(asked, 1);
+}
+
 // The page's own search: installed, the sound is found in the suite's sound folder, after a copy
 // in the system root that takes its place; from the build folder only the applet's own folder and
 // the system folders count, so a program that is not beside the sound does not find it.

@@ -146,4 +146,9 @@ std::string alsaDeviceSetting();
 // to "default" when that device does not open; otherwise on "default".
 std::unique_ptr<WaveOutService> defaultWaveOutService();
 
+// A service that asks `make` for the real one on its first open and keeps it. Choosing the
+// device reads the ALSA configuration, which a window should not pay for before it is shown
+// when it may never play a sound.
+std::unique_ptr<WaveOutService> deferredWaveOutService(std::function<std::unique_ptr<WaveOutService>()> make);
+
 } // namespace platform
