@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gst_encode.h"
 #include "tumbel_on_bus.h"
 
 namespace racktest {
@@ -48,21 +49,13 @@ inline bool hasElements(std::initializer_list<const char*> factories)
     return true;
 }
 
-// Runs `description` (its encoder named "tagger", which takes the tags) until it ends; false when
-// it fails or takes longer than a generous bound.
-inline bool encode(const std::string& description, const Tags& tags)
+// Hands `tags` to the pipeline's element named "tagger" (an encoder or muxer that writes tags).
+inline void setTags(GstElement* pipeline, const Tags& tags)
 {
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-    if (error) {
-        ADD_FAILURE() << description << ": " << error->message;
-        g_error_free(error);
-        if (pipeline)
-            gst_object_unref(pipeline);
-        return false;
-    }
     GstElement* tagger = gst_bin_get_by_name(GST_BIN(pipeline), "tagger");
-    if (tagger && GST_IS_TAG_SETTER(tagger)) {
+    if (!tagger)
+        return;
+    if (GST_IS_TAG_SETTER(tagger)) {
         GstTagSetter* setter = GST_TAG_SETTER(tagger);
         if (tags.title)
             gst_tag_setter_add_tags(setter, GST_TAG_MERGE_APPEND, GST_TAG_TITLE, tags.title, nullptr);
@@ -84,19 +77,7 @@ inline bool encode(const std::string& description, const Tags& tags)
             gst_buffer_unref(bytes);
         }
     }
-    if (tagger)
-        gst_object_unref(tagger);
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* end =
-        gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = end && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS;
-    if (end)
-        gst_message_unref(end);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return ok;
+    gst_object_unref(tagger);
 }
 
 // `buffers` of 1024 samples of tone at 44.1 kHz (20: half a second), encoded by `encoder` (a
@@ -104,10 +85,11 @@ inline bool encode(const std::string& description, const Tags& tags)
 inline bool makeFile(const std::filesystem::path& file, const char* encoder, const Tags& tags,
                      int buffers = 20)
 {
-    return encode("audiotestsrc num-buffers=" + std::to_string(buffers) +
-                      " samplesperbuffer=1024 ! audioconvert ! " + std::string(encoder) +
-                      " ! filesink location=\"" + file.string() + "\"",
-                  tags);
+    const std::string head = "audiotestsrc num-buffers=" + std::to_string(buffers) +
+                             " samplesperbuffer=1024 ! audioconvert ! " + encoder;
+    return !testsupport::gstEncode(file, head, [&](GstElement* pipeline) {
+                setTags(pipeline, tags);
+            }).empty();
 }
 
 inline constexpr const char* kOgg = "vorbisenc name=tagger ! oggmux";
