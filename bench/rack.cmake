@@ -23,3 +23,8 @@ add_dependencies(bench-rack-idle bench-bare-window tumbel nubrexd)
 add_executable(bench-playlist-load ${CMAKE_CURRENT_LIST_DIR}/playlist_load.cpp)
 target_link_libraries(bench-playlist-load PRIVATE bench-rack-panel bench-daemon-process tumbel-playlist-file)
 add_dependencies(bench-playlist-load tumbel)
+
+# The player's start with a remembered list of 10,000 entries against the start without one, to
+# the first paint of the panel.
+add_executable(bench-rack-start-list ${CMAKE_CURRENT_LIST_DIR}/rack_start_list.cpp)
+add_dependencies(bench-rack-start-list tumbel)

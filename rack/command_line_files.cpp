@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include <QFile>
+#include <QUrl>
+
+#include "entry_tags.h"
 #include "playlist_file.h"
 #include "vorlane_view.h"
 
@@ -18,10 +22,26 @@ bool isPlaylistFileName(const std::string& file)
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-int addCommandLineFiles(CVorlaneView& view, const std::vector<std::string>& files, std::FILE* errors)
+bool isCommandLineUrl(const std::string& file)
+{
+    return file.starts_with("file://") || IsStreamPath(file);
+}
+
+int addCommandLineFiles(CVorlaneView& view, const std::vector<std::string>& given, std::FILE* errors)
 {
     int added = 0;
-    for (const std::string& file : files) {
+    for (std::string file : given) {
+        // A launcher hands files over as file:// URLs; streams stay URLs and are not probed.
+        if (IsStreamPath(file)) {
+            if (view.addListedFile(file))
+                ++added;
+            continue;
+        }
+        if (file.starts_with("file://")) {
+            const QUrl url(QString::fromStdString(file));
+            if (url.isLocalFile())
+                file = QFile::encodeName(url.toLocalFile()).toStdString();
+        }
         if (isPlaylistFileName(file)) {
             std::vector<std::string> paths;
             if (const std::error_code error = pla::readFile(file, paths)) {

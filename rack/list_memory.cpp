@@ -5,6 +5,8 @@
 
 #include "list_memory.h"
 
+#include <chrono>
+
 #include "platform/profile.h"
 #include "platform/safe_file.h"
 #include "platform/system.h"
@@ -19,26 +21,15 @@ constexpr std::string_view kCurrentKey = "List_Current";
 constexpr std::string_view kPlaceKey = "List_Current_Ms";
 // Several changes in a row (a folder of files added one by one) make one write.
 constexpr int kSaveDelayMs = 1000;
+// The remembered list shows at once and its lengths are learned afterwards, in slices short
+// enough that the panel keeps answering between them.
+constexpr auto kProbeSlice = std::chrono::milliseconds(10);
 
 } // namespace
 
 std::filesystem::path rememberedListFile()
 {
     return platform::systemRoot() / "tumbel-list.pla";
-}
-
-int indexAfterSkips(const std::vector<std::string>& paths, const std::vector<PlaylistEntry>& kept, int index)
-{
-    // The kept entries are the paths in their order with some left out: walk both together.
-    std::size_t k = 0;
-    for (std::size_t p = 0; p < paths.size() && k < kept.size(); ++p) {
-        const bool stayed = kept[k].path == paths[p];
-        if (static_cast<int>(p) == index)
-            return stayed ? static_cast<int>(k) : -1;
-        if (stayed)
-            ++k;
-    }
-    return -1;
 }
 
 void CVorlaneView::rememberList(bool restore)
@@ -55,14 +46,22 @@ void CVorlaneView::rememberList(bool restore)
     // No file yet (a first run) or one that cannot be read: the list starts empty.
     if (pla::readFile(file, paths) || paths.empty())
         return;
-    playback_.load(paths);
+    // Probing a long list entry by entry would hold up the first paint for seconds.
+    playback_.loadUnprobed(paths);
     const std::filesystem::path settings = settingsFile();
     const int current = platform::profile::readInt(settings, kSection, kCurrentKey, 0);
     const int ms = platform::profile::readInt(settings, kSection, kPlaceKey, 0);
-    const int index = indexAfterSkips(paths, playback_.entries(), current);
     // The entry that was current is gone: the list starts at its first entry, as a loaded one does.
-    if (index >= 0)
-        playback_.resume(index, ms > 0 ? ms / 1000.0 : 0.0);
+    if (playback_.probeNow(current))
+        playback_.resume(current, ms > 0 ? ms / 1000.0 : 0.0);
+    else
+        playback_.cue(0);
+    lengthProbe_.setInterval(0);
+    connect(&lengthProbe_, &QTimer::timeout, this, [this] {
+        if (!playback_.probeSome(kProbeSlice))
+            lengthProbe_.stop();
+    });
+    lengthProbeDue_ = true;
     // Loading it is no change to write back.
     listSave_.stop();
 }

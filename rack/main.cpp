@@ -1,6 +1,6 @@
 // tumbel: the skinned rack player.
 //
-//   tumbel [--screenshot FILE] [--] [FILE...]
+//   tumbel [--screenshot FILE | --close-when-painted] [--] [FILE...]
 //
 // The FILEs join the playlist at start-up, as "Add file to playlist" adds them (a playlist file's
 // entries as "Load playlist" reads them) and replace the list kept from the previous run; without
@@ -9,15 +9,20 @@
 // bus, the FILEs go to it instead and this process ends.
 // --screenshot saves the window (its rounded outline transparent) after the first tick and then
 // closes the player the normal way: for headless runs, documentation and checks.
+// --close-when-painted closes it the same way once the panel has been painted for the first time,
+// printing when that paint ended ("painted at N ns" on the monotonic clock): for timing the start.
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "close_on_signal.h"
@@ -50,7 +55,7 @@ void useOffscreenWhenHeadless()
 }
 
 constexpr const char* kUsage =
-    "Usage: tumbel [--screenshot FILE] [--] [FILE...]\n"
+    "Usage: tumbel [--screenshot FILE | --close-when-painted] [--] [FILE...]\n"
     "\n"
     "The skinned rack player: plays media files, playlists and audio CDs, and records.\n"
     "The FILEs (media files or .pla playlists) replace the playlist kept from the last run, or\n"
@@ -59,6 +64,8 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --screenshot FILE  save the window as a PNG after its first tick, print the file's path\n"
     "                     and close\n"
+    "  --close-when-painted  close once the window has been painted for the first time and print\n"
+    "                     when that paint ended (\"painted at N ns\", monotonic clock)\n"
     "  --help             show this text\n"
     "  --version          show the version\n";
 
@@ -68,11 +75,30 @@ int usage()
     return 2;
 }
 
+// Runs `painted` once, right after the first paint of the watched widget has ended.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(std::function<void()> painted) : painted_(std::move(painted)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && painted_)
+            // The paint itself is still to run: the call comes once the event loop is back.
+            QTimer::singleShot(0, this, std::exchange(painted_, nullptr));
+        return false;
+    }
+
+private:
+    std::function<void()> painted_;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const char* screenshot = nullptr;
+    bool closeWhenPainted = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) {
@@ -82,6 +108,8 @@ int main(int argc, char** argv)
         }
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
             screenshot = argv[++i];
+        } else if (std::strcmp(argv[i], "--close-when-painted") == 0) {
+            closeWhenPainted = true;
         } else if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -101,7 +129,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("tumbel"));
     // A player already running on the session takes the files and comes to the front; a
     // screenshot run is a player of its own.
-    if (!files.empty() && !screenshot && tumbel::handFilesToRunningPlayer(files))
+    if (!files.empty() && !screenshot && !closeWhenPainted && tumbel::handFilesToRunningPlayer(files))
         return 0;
 
     // Skins and language packs sit beside the program in the build folder; installed, the skins are
@@ -138,6 +166,11 @@ int main(int argc, char** argv)
     tumbel::CloseOnSignal stop([&rack] { rack.frame().close(); });
     if (!rack.InitInstance())
         return 1;
+    // Media that turns out unplayable once it plays (a stream above all) is told as the command
+    // line tells a file that cannot be played.
+    rack.view().playback().setFailureHandler([](const std::string& path) {
+        std::fprintf(stderr, "tumbel: %s: cannot be played\n", path.c_str());
+    });
     // The list of the previous run comes back, unless files named here replace it.
     rack.view().rememberList(files.empty());
     tumbel::addCommandLineFiles(rack.view(), files);
@@ -146,6 +179,15 @@ int main(int argc, char** argv)
     // A desktop notification per entry started, when the settings ask for it.
     const std::unique_ptr<tumbel::TrackNotifier> notifier = tumbel::TrackNotifier::start(rack.view());
 
+    FirstPaint firstPaint([&rack] {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+        std::printf("painted at %lld ns\n", static_cast<long long>(ns.count()));
+        std::fflush(stdout);
+        rack.frame().close();
+    });
+    if (closeWhenPainted)
+        rack.view().installEventFilter(&firstPaint);
     if (screenshot) {
         rack.view().setAfterTick([&rack, file = QString::fromLocal8Bit(screenshot)] {
             rack.view().setAfterTick(nullptr);

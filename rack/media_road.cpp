@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cd_road.h"
+#include "entry_tags.h"
 #include "platform/media.h"
 
 namespace tumbel {
@@ -70,8 +71,13 @@ double MediaRoad::open(const std::string& path)
 
 double MediaRoad::probeLength(const std::string& path)
 {
+    probed_ = {};
+    if (IsStreamPath(path))
+        return kUnknownLength;
     probe_.setFileName(path);
     const double length = probe_.duration();
+    if (length != 0)
+        probed_ = entryTagsFrom(path, probe_.tags());
     // The probe lets go of the file, so it holds nothing open between commands.
     probe_.setFileName(std::string());
     return length;
@@ -161,7 +167,8 @@ void MediaRoad::cueAt(const std::string& path, double seconds)
     player_.setAutoStart(false);
     player_.setFileName(path);
     player_.setAutoStart(autoStart);
-    if (seconds > 0)
+    // A stream starts where it stands when it plays; seeking now would connect to it.
+    if (seconds > 0 && !IsStreamPath(path))
         player_.setCurrentPosition(seconds);
 }
 

@@ -4,7 +4,9 @@
 // with a picture) and the play state at the grab of the seek thumb.
 //
 // Loading a file into the player starts it by itself: this road never calls play() after
-// setFileName(). Before a file starts by a command the drive is closed, so the CD road is told.
+// setFileName(). A network stream is never probed: its length is unknown (kUnknownLength) until
+// it plays, and connecting to learn more would hold up the panel. Before a file starts by a command the drive
+// is closed, so the CD road is told.
 
 #include "road.h"
 
@@ -15,6 +17,9 @@ class MediaPlayer;
 namespace tumbel {
 
 class CdRoad;
+
+// The length of an entry that has one nobody knows yet (a stream).
+inline constexpr double kUnknownLength = -1;
 
 class MediaRoad : public Road {
 public:
@@ -32,6 +37,7 @@ public:
     double probeLength(const std::string& path) override;
     double lengthToAdd(const std::string& path, Road&) override { return probeLength(path); }
     void afterDriveLookup() override;
+    EntryTags probedTags() override { return probed_; }
     void skip(int direction, const PlaylistEntry& entry) override;
     void seekPress(double fraction, bool onThumb, const PlaylistEntry& entry) override;
     void seekDrag(double fraction, const PlaylistEntry& entry) override;
@@ -68,6 +74,7 @@ private:
     CdRoad& cd_;
     bool videoHidden_ = true;
     int savedPlayState_ = 0; // at the grab of the seek thumb
+    EntryTags probed_;
 };
 
 } // namespace tumbel

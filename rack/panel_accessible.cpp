@@ -254,9 +254,19 @@ public:
         if (t != QAccessible::Name || !isValid())
             return {};
         const PlaylistEntry& e = view_->playback().entries()[static_cast<std::size_t>(row_)];
-        const std::string_view name = FileNamePart(e.path);
-        return QStringLiteral("%1 %2").arg(
-            QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), PanelDisplay::lengthText(e));
+        // The row shows the file name; a listener hears what the tags say, where they say it.
+        QStringList parts;
+        if (e.tags.title.empty()) {
+            const std::string_view name = FileNamePart(e.path);
+            parts.append(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+        } else {
+            parts.append(QString::fromStdString(e.tags.title));
+        }
+        for (const std::string& artist : e.tags.artists)
+            parts.append(QString::fromStdString(artist));
+        if (!e.tags.album.empty())
+            parts.append(QString::fromStdString(e.tags.album));
+        return QStringLiteral("%1 %2").arg(parts.join(QStringLiteral(", ")), PanelDisplay::lengthText(e));
     }
 
     QRect rect() const override

@@ -349,6 +349,8 @@ QString PanelDisplay::lengthText(const PlaylistEntry& e)
 {
     int minutes = 0;
     int seconds = 0;
+    if (!IsCdTrackPath(e.path) && e.length < 0)
+        return QStringLiteral("--:--"); // a stream, whose length nobody knows
     if (IsCdTrackPath(e.path)) {
         const CdMinutesSeconds parts = CdLengthParts(e.length);
         minutes = parts.minutes;

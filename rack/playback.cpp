@@ -62,7 +62,12 @@ Playback::Playback(platform::MediaPlayer& player, platform::MediaPlayer& probe, 
       })
 {
     player_.setEndOfStreamHandler([this](std::int32_t) { entryFinished(); });
-    player_.setPlayStateHandler([this](int, int) { deviceNoticed(); });
+    player_.setPlayStateHandler([this](int before, int now) {
+        // Only the player's own giving up lands here with no file: the model never unloads it.
+        if (now == platform::play_state::kNoFile && before != now && failed_ && road_ == &media_)
+            failed_(currentEntry().path);
+        deviceNoticed();
+    });
 }
 
 Playback::~Playback()
@@ -342,7 +347,7 @@ void Playback::open(const std::optional<std::string>& path)
     if (path) {
         road_ = &roadFor(*path);
         const double length = road().open(*path);
-        list_.assign(1, PlaylistEntry{*path, length});
+        list_.assign(1, PlaylistEntry{*path, length, road().probedTags()});
         listChanged();
         top_ = 0;
         current_ = 0;
@@ -355,11 +360,30 @@ void Playback::open(const std::optional<std::string>& path)
 
 bool Playback::add(const std::string& path)
 {
-    const double length = roadFor(path).lengthToAdd(path, road());
+    return insert(count(), path);
+}
+
+bool Playback::insert(int at, const std::string& path)
+{
+    Road& probing = roadFor(path);
+    const double length = probing.lengthToAdd(path, road());
     // A path that cannot be played is left out; the current entry's road stays as it is.
     if (length == 0)
         return false;
-    append({path, length});
+    Batch batch(*this);
+    at = std::clamp(at, 0, count());
+    const bool wasEmpty = list_.empty();
+    list_.insert(list_.begin() + at, {path, length, probing.probedTags()});
+    listChanged();
+    // The entries keep their indices' meaning: what was current stays current.
+    if (!wasEmpty) {
+        if (at <= current_)
+            ++current_;
+        if (selected_ >= at)
+            ++selected_;
+        if (at < top_)
+            ++top_;
+    }
     return true;
 }
 
@@ -426,9 +450,90 @@ void Playback::appendPlayable(const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths) {
         // Loading never opens the drive: CD tracks count only while it is open.
-        const double length = roadFor(path).probeLength(path);
+        Road& probing = roadFor(path);
+        const double length = probing.probeLength(path);
         if (length != 0)
-            list_.push_back({path, length});
+            list_.push_back({path, length, probing.probedTags()});
+    }
+}
+
+void Playback::loadUnprobed(const std::vector<std::string>& paths)
+{
+    Batch batch(*this);
+    list_.clear();
+    list_.reserve(paths.size());
+    for (const std::string& path : paths)
+        list_.push_back({path, kUnknownLength, {}, true});
+    listChanged();
+    top_ = 0;
+    current_ = 0;
+    selected_ = -1;
+    probeFrom_ = 0;
+}
+
+// An entry that cannot be played leaves as removeSelected takes one out, except that what was
+// current stays so unless it is the one leaving: then the entry after it is, from its start.
+void Playback::eraseAt(int index)
+{
+    list_.erase(list_.begin() + index);
+    listChanged();
+    if (index < current_)
+        --current_;
+    else if (index == current_)
+        restart_ = true;
+    if (index < selected_)
+        --selected_;
+    else if (index == selected_)
+        selected_ = -1;
+    if (index < top_)
+        --top_;
+}
+
+// True when the entry stayed.
+bool Playback::probeAt(std::size_t index)
+{
+    PlaylistEntry& e = list_[index];
+    Road& probing = roadFor(e.path);
+    const double length = probing.probeLength(e.path);
+    pending_ |= kLengths;
+    if (length == 0) {
+        eraseAt(static_cast<int>(index));
+        return false;
+    }
+    e.length = length;
+    e.tags = probing.probedTags();
+    e.unprobed = false;
+    return true;
+}
+
+bool Playback::probeNow(int index)
+{
+    if (index < 0 || index >= count() || !entry(index).unprobed)
+        return index >= 0 && index < count();
+    Batch batch(*this);
+    return probeAt(static_cast<std::size_t>(index));
+}
+
+bool Playback::probeSome(std::chrono::steady_clock::duration budget)
+{
+    Batch batch(*this);
+    const auto end = std::chrono::steady_clock::now() + budget;
+    // Entries added or removed since may have moved some before the place reached: a pass that
+    // finds nothing ahead looks once more from the start.
+    for (bool wrapped = false;;) {
+        while (probeFrom_ < list_.size() && !list_[probeFrom_].unprobed)
+            ++probeFrom_;
+        if (probeFrom_ >= list_.size()) {
+            if (wrapped)
+                return false;
+            wrapped = true;
+            probeFrom_ = 0;
+            continue;
+        }
+        if (probeAt(probeFrom_))
+            ++probeFrom_;
+        if (std::chrono::steady_clock::now() >= end)
+            return true;
     }
 }
 

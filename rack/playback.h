@@ -15,6 +15,7 @@
 //
 // UI thread only. Nothing here throws; a device that fails leaves its entry silent.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,8 +51,9 @@ public:
         kTransport = 1u << 5, // something may have started, paused or stopped
         kVolume = 1u << 6,
         kMute = 1u << 7,
-        kSeek = 1u << 8,  // the place in the entry jumped
-        kVideo = 1u << 9, // videoHidden()
+        kSeek = 1u << 8,     // the place in the entry jumped
+        kVideo = 1u << 9,    // videoHidden()
+        kLengths = 1u << 10, // entries listed unprobed have their lengths and tags now
     };
     using Listener = std::function<void(unsigned changes)>;
 
@@ -77,6 +79,13 @@ public:
     Playback& operator=(const Playback&) = delete;
 
     [[nodiscard]] Subscription subscribe(Listener listener);
+
+    // Called with the entry's path when the player gives up on the media it was given (a file
+    // found undecodable, a stream that cannot be reached or breaks off).
+    void setFailureHandler(std::function<void(const std::string& path)> failed)
+    {
+        failed_ = std::move(failed);
+    }
 
     // The mixer whose CD line follows the rack's volume and mute; null: none.
     void setCdLine(RackMixer* line) { cd_.setLine(line); }
@@ -135,6 +144,9 @@ public:
     // Appends `path` with its length, as Add does for each chosen file; false when it cannot be
     // played and is left out.
     bool add(const std::string& path);
+    // The same, inserted before row `at` (clamped into 0..count()); the entries there and the
+    // current, selected and top indices move down with it.
+    bool insert(int at, const std::string& path);
     // Appends an entry whose length is known.
     void append(PlaylistEntry entry);
     void removeSelected();
@@ -144,6 +156,14 @@ public:
     void load(const std::vector<std::string>& paths);
     // The same paths join the end of the list instead (a playlist file named on the command line).
     void extend(const std::vector<std::string>& paths);
+    // The paths replace the list at once, unprobed: their lengths show as unknown until
+    // probeSome() has learned them, and those that cannot be played leave the list then. For a
+    // list too long to probe before the panel shows (the list kept from the previous run).
+    void loadUnprobed(const std::vector<std::string>& paths);
+    // Probes unprobed entries until `budget` has passed (at least one); true while some are left.
+    bool probeSome(std::chrono::steady_clock::duration budget);
+    // Probes entry `index` now if it is unprobed; false when it cannot be played and has left.
+    bool probeNow(int index);
     // The audio-CD scan of one tick: while switched on and no track device is held, a disc found
     // lists its tracks after the list and an open door takes every CD track out.
     void scanForDisc();
@@ -187,6 +207,8 @@ private:
     void deviceNoticed();
     void listChanged() { ++listVersion_; }
     void appendPlayable(const std::vector<std::string>& paths);
+    bool probeAt(std::size_t index);
+    void eraseAt(int index);
     void keepIndicesInside();
     Snapshot snapshot() const;
     void flush(const Snapshot& before);
@@ -206,11 +228,13 @@ private:
     PlaylistEntry kept_;
     bool discListed_ = false; // the disc's tracks were listed by the scan
     bool discScan_ = false;
+    std::size_t probeFrom_ = 0; // where probeSome goes on
 
     int batchDepth_ = 0;
     unsigned pending_ = 0;
     int nextListenerId_ = 1;
     std::vector<std::pair<int, std::shared_ptr<Listener>>> listeners_;
+    std::function<void(const std::string&)> failed_;
 };
 
 } // namespace tumbel

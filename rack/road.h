@@ -62,6 +62,8 @@ public:
     virtual double lengthToAdd(const std::string& path, Road& current) = 0;
     // Called on the current entry's road after Add looked at the drive.
     virtual void afterDriveLookup() = 0;
+    // The tags read by the last probeLength, lengthToAdd or open; none by default.
+    virtual EntryTags probedTags() { return {}; }
 
     // Forward (+1) and Backward (-1).
     virtual void skip(int direction, const PlaylistEntry& entry) = 0;

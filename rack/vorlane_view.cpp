@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "main_frame.h"
 #include "panel_accessible.h"
@@ -49,6 +50,7 @@ CVorlaneView::CVorlaneView(RackServices services, CMainFrame& frame)
     setAutoFillBackground(false);
     // The panel takes the keys: a click anywhere on it (its buttons take no focus) gives it focus.
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     installPanelAccessibility();
     timer_.setInterval(kTickMs);
     connect(&timer_, &QTimer::timeout, this, &CVorlaneView::OnTick);
@@ -142,6 +144,9 @@ void CVorlaneView::playbackChanged(unsigned changes)
         ClearListArea();
     if ((changes & Playback::kList) && rememberList_)
         listSave_.start();
+    // Lengths learned change the rows' texts: drawn afresh on a clean area by the next tick.
+    if (changes & Playback::kLengths)
+        state_.m_bTitleDirty = true;
     announcePanelChanges(*this);
 }
 
@@ -177,6 +182,9 @@ void CVorlaneView::createButtons()
 
 void CVorlaneView::OnTick()
 {
+    // Also for a panel that is never painted (hidden, or on no screen).
+    if (std::exchange(lengthProbeDue_, false))
+        lengthProbe_.start();
     const QImage& skin = skin_.image();
     display_.begin(skin);
     RackState& s = state_;
@@ -252,6 +260,10 @@ void CVorlaneView::ClearListArea()
 
 void CVorlaneView::paintEvent(QPaintEvent* event)
 {
+    // Each slice of probing holds up the event loop, and showing the window takes a few turns of
+    // it: the lengths are learned once the panel is on screen.
+    if (std::exchange(lengthProbeDue_, false))
+        lengthProbe_.start();
     QPainter p(this);
     const QRect panelRect(0, 0, layout::kPanelWidth, layout::kPanelHeight);
     for (const QRect& r : event->region()) {

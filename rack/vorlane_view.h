@@ -112,6 +112,9 @@ public:
     // Files from outside the panel (the command line, a desktop remote): adds `path` to the list
     // as "Add file to playlist" does for each chosen file; false when it cannot be played.
     bool addListedFile(const std::string& path) { return playback_.add(path); }
+    // Files and folders dropped at `p` (panel_drop.cpp): on the list before the row under it,
+    // elsewhere after the last entry. The number of entries added.
+    int addDropped(const std::vector<std::string>& paths, QPoint p);
 
     // Keeps the list, the current entry and the place in it from this run to the next
     // (list_memory.cpp); with `restore` the list the previous run left starts it. Called by the
@@ -126,6 +129,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -199,7 +205,9 @@ private:
     bool started_ = false;
     bool shutDown_ = false;
     bool rememberList_ = false;
-    QTimer listSave_; // a moment after the list changed, the remembered list is written
+    QTimer listSave_;             // a moment after the list changed, the remembered list is written
+    QTimer lengthProbe_;          // learns the remembered list's lengths a slice at a time once it shows
+    bool lengthProbeDue_ = false; // started by the first paint or tick
     std::function<void()> afterTick_;
 
     // Declared after the model they reach, so they go first: no event arrives once it is gone.

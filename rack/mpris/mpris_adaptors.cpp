@@ -41,7 +41,7 @@ QString MprisRootAdaptor::desktopEntry() const
 
 QStringList MprisRootAdaptor::supportedUriSchemes() const
 {
-    return {QStringLiteral("file")};
+    return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
 }
 
 QStringList MprisRootAdaptor::supportedMimeTypes() const
@@ -114,11 +114,20 @@ QVariantMap MprisPlayerAdaptor::metadataOf(const RemoteTrack& track)
         return map;
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(track.id)));
     map.insert(QStringLiteral("xesam:title"), track.title);
-    map.insert(QStringLiteral("mpris:length"), QVariant::fromValue(static_cast<qlonglong>(track.lengthUs)));
-    if (track.cdTrack > 0)
-        map.insert(QStringLiteral("xesam:trackNumber"), track.cdTrack);
+    if (!track.artists.isEmpty())
+        map.insert(QStringLiteral("xesam:artist"), track.artists);
+    if (!track.album.isEmpty())
+        map.insert(QStringLiteral("xesam:album"), track.album);
+    // A stream's length is unknown: then there is none to tell.
+    if (track.lengthUs >= 0)
+        map.insert(QStringLiteral("mpris:length"),
+                   QVariant::fromValue(static_cast<qlonglong>(track.lengthUs)));
+    if (track.trackNumber > 0)
+        map.insert(QStringLiteral("xesam:trackNumber"), track.trackNumber);
     if (!track.url.isEmpty())
         map.insert(QStringLiteral("xesam:url"), track.url);
+    if (!track.artUrl.isEmpty())
+        map.insert(QStringLiteral("mpris:artUrl"), track.artUrl);
     return map;
 }
 
@@ -173,6 +182,8 @@ void MprisPlayerAdaptor::seekTo(qlonglong us)
 void MprisPlayerAdaptor::Seek(qlonglong offset)
 {
     const qlonglong length = remote_.state().track.lengthUs;
+    if (length < 0)
+        return; // a stream: nowhere to go
     const qlonglong target = remote_.positionUs() + offset;
     // Past the end is the next entry; before the start is the start.
     if (target > length) {
@@ -194,7 +205,12 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong p
 void MprisPlayerAdaptor::OpenUri(const QString& uri, const QDBusMessage& call)
 {
     const QUrl url(uri);
-    const bool opened = url.isLocalFile() && remote_.openFile(url.toLocalFile());
+    // A stream is listed as it is and plays as it comes; failing later, it is told as a file that
+    // cannot be played is.
+    const bool stream = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    const bool opened = (url.isLocalFile() && remote_.openFile(url.toLocalFile())) ||
+                        (stream && url.isValid() && !url.host().isEmpty() &&
+                         remote_.openFile(url.toString(QUrl::FullyEncoded)));
     done();
     if (opened)
         return;

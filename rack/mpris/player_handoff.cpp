@@ -47,6 +47,10 @@ bool handFilesToRunningPlayer(const std::vector<std::string>& files)
         return false;
     QStringList paths;
     for (const std::string& file : files) {
+        if (isCommandLineUrl(file)) {
+            paths << QString::fromStdString(file);
+            continue;
+        }
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(file, error);
         paths << QFile::decodeName(error ? file.c_str() : absolute.c_str());

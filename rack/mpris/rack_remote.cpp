@@ -12,6 +12,7 @@
 #include "button_ids.h"
 #include "cd_track_path.h"
 #include "command_line_files.h"
+#include "entry_tags.h"
 #include "panel_keys.h"
 #include "platform/media.h"
 #include "playlist_file.h"
@@ -64,10 +65,20 @@ RemoteState RackRemote::state()
     if (p.current() >= 0 && p.current() < count) {
         const PlaylistEntry& e = p.entries()[static_cast<std::size_t>(p.current())];
         r.track.id = QStringLiteral("/org/ostrel/Tumbel/entry/%1").arg(p.current());
-        r.track.title = QFile::decodeName(std::string(FileNamePart(e.path)).c_str());
-        r.track.lengthUs = toUs(LengthSeconds(e));
+        r.track.title = e.tags.title.empty() ? QFile::decodeName(std::string(FileNamePart(e.path)).c_str())
+                                             : QString::fromStdString(e.tags.title);
+        for (const std::string& artist : e.tags.artists)
+            r.track.artists.append(QString::fromStdString(artist));
+        r.track.album = QString::fromStdString(e.tags.album);
+        if (!e.tags.cover.empty())
+            r.track.artUrl = QUrl::fromLocalFile(QFile::decodeName(e.tags.cover.c_str())).toString();
+        const double length = LengthSeconds(e);
+        r.track.lengthUs = length < 0 ? -1 : toUs(length);
+        r.track.trackNumber = e.tags.trackNumber;
         if (IsCdTrackPath(e.path))
-            r.track.cdTrack = TrackNumberFromPath(e.path);
+            r.track.trackNumber = TrackNumberFromPath(e.path);
+        else if (IsStreamPath(e.path))
+            r.track.url = QString::fromStdString(e.path);
         else
             r.track.url = QUrl::fromLocalFile(QFile::decodeName(e.path.c_str())).toString();
     }
@@ -122,7 +133,7 @@ bool RackRemote::openFile(const QString& path)
 {
     const std::string file = QFile::encodeName(path).toStdString();
     const int before = view_.playback().count();
-    if (isPlaylistFileName(file)) {
+    if (!IsStreamPath(file) && isPlaylistFileName(file)) {
         // A playlist's entries join as they do from the command line; its first one plays.
         std::vector<std::string> paths;
         if (pla::readFile(file, paths))

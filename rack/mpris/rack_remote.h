@@ -5,6 +5,7 @@
 // only one that knows them.
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 
@@ -18,10 +19,13 @@ enum class LoopMode { None, Track, Playlist };
 
 struct RemoteTrack {
     QString id;    // an object path naming the current entry; empty when the list is empty
-    QString title; // the file name part, as the title strip shows it
-    QString url;   // file:// URL; empty for a CD track
-    qint64 lengthUs = 0;
-    int cdTrack = 0; // the CD track number; 0 for a file
+    QString title; // the title tag; without one the file name part, as the title strip shows it
+    QStringList artists;
+    QString album;
+    QString url;         // file:// URL or the stream's own; empty for a CD track
+    QString artUrl;      // file:// URL of the cover picture; empty when there is none
+    qint64 lengthUs = 0; // -1: unknown (a stream)
+    int trackNumber = 0; // the CD track number, or the file's track tag; 0 for none
     bool operator==(const RemoteTrack&) const = default;
 };
 
@@ -54,7 +58,8 @@ public:
     // A drag of the seek thumb to the new place; false when nothing can be sought.
     bool seekTo(qint64 us);
     // Adds a local file as "Add file to playlist" does and plays it (a playlist file: its
-    // entries, the first of them played); false when nothing could be added.
+    // entries, the first of them played), or an http(s) stream by its URL; false when nothing
+    // could be added.
     bool openFile(const QString& path);
     // Presses the repeat button until the panel's mode gives this loop status / shuffle.
     void setLoop(LoopMode loop);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -26,6 +27,7 @@
 using namespace std::chrono_literals;
 using platform::MediaPlayer;
 using platform::MediaRole;
+using platform::MediaTags;
 using testsupport::dispatchUntil;
 using testsupport::MediaRecorder;
 namespace ps = platform::play_state;
@@ -448,6 +450,83 @@ TEST(GstMediaTest, EmptyNameClosesTheFile)
     EXPECT_EQ(player->playState(), ps::kNoFile);
     EXPECT_EQ(player->currentPosition(), -1);
     EXPECT_EQ(seen.states.size(), 0u) << "playing and closed again before anyone looked is no change";
+    EXPECT_TRUE(seen.ends.empty());
+}
+
+namespace {
+
+// The smallest PNG there is (one transparent pixel): a cover picture GStreamer recognises.
+const std::vector<unsigned char> kPixelPng = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
+    0x00, 0x00, 0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01,
+    0x0D, 0x0A, 0x2D, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+// Tags the Vorbis encoder writes into the file: a title, two artists, an album, a track number
+// and the cover picture.
+void tagVorbis(GstElement* pipeline)
+{
+    GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline), "tagger");
+    ASSERT_TRUE(encoder && GST_IS_TAG_SETTER(encoder));
+    GstBuffer* bytes = gst_buffer_new_memdup(kPixelPng.data(), kPixelPng.size());
+    GstCaps* caps = gst_caps_new_empty_simple("image/png");
+    GstSample* picture = gst_sample_new(bytes, caps, nullptr, nullptr);
+    gst_tag_setter_add_tags(GST_TAG_SETTER(encoder), GST_TAG_MERGE_APPEND, GST_TAG_TITLE, "Night Drive",
+                            GST_TAG_ARTIST, "Ana", GST_TAG_ARTIST, "Bo", GST_TAG_ALBUM, "Roads",
+                            GST_TAG_TRACK_NUMBER, 3u, GST_TAG_IMAGE, picture, nullptr);
+    gst_sample_unref(picture);
+    gst_caps_unref(caps);
+    gst_buffer_unref(bytes);
+    gst_object_unref(encoder);
+}
+
+} // namespace
+
+TEST(GstMediaTest, TheProbeReadsTheTagsAheadOfTheSound)
+{
+    const std::string tagged =
+        testsupport::gstEncode(sandboxFile("tagged.ogg"),
+                               std::string(kHalfSecondTone) + " ! vorbisenc name=tagger ! oggmux", tagVorbis);
+    const std::string plain = encode("plain.ogg", std::string(kHalfSecondTone) + " ! vorbisenc ! oggmux");
+    if (tagged.empty() || plain.empty())
+        GTEST_SKIP() << "GStreamer's Vorbis encoder or Ogg muxer is missing";
+    auto probe = makeProbe();
+    probe->setFileName(tagged);
+    const MediaTags tags = probe->tags();
+    EXPECT_EQ(tags.title, "Night Drive");
+    EXPECT_EQ(tags.artists, (std::vector<std::string>{"Ana", "Bo"}));
+    EXPECT_EQ(tags.album, "Roads");
+    EXPECT_EQ(tags.trackNumber, 3);
+    EXPECT_EQ(tags.imageType, "image/png");
+    ASSERT_EQ(tags.image.size(), kPixelPng.size());
+    EXPECT_EQ(std::memcmp(tags.image.data(), kPixelPng.data(), kPixelPng.size()), 0);
+
+    // Nothing of one file's tags stays with the next.
+    for (const std::string& file : {plain, writeSineWave("tone.wav", 0.2), std::string()}) {
+        probe->setFileName(file);
+        const MediaTags none = probe->tags();
+        EXPECT_TRUE(none.title.empty() && none.artists.empty() && none.album.empty() && none.image.empty())
+            << file << ": " << none.title;
+        EXPECT_EQ(none.trackNumber, 0) << file;
+    }
+}
+
+TEST(GstMediaTest, AStreamIsNotWaitedForAndItsFailureArrivesAsAnEvent)
+{
+    // Port 1 on the loopback: nobody listens, the connection is refused.
+    const std::string url = "http://127.0.0.1:1/radio.ogg";
+    auto probe = makeProbe();
+    probe->setFileName(url);
+    EXPECT_TRUE(probe->fileName().empty()) << "the probe never opens a stream";
+
+    auto player = makePlayer();
+    MediaRecorder seen(*player);
+    player->setFileName(url);
+    EXPECT_EQ(player->fileName(), url);
+    EXPECT_EQ(player->playState(), ps::kPlaying);
+    EXPECT_EQ(player->duration(), 0) << "a stream's length is not known";
+    ASSERT_TRUE(dispatchUntil(*player, [&] { return player->playState() == ps::kNoFile; }));
+    EXPECT_TRUE(player->fileName().empty());
     EXPECT_TRUE(seen.ends.empty());
 }
 

@@ -78,6 +78,23 @@ TEST_F(TumbelRestart, AFileGoneSinceIsSkippedAndTheCurrentEntryFollows)
     EXPECT_EQ(kept.size(), 2u);
 }
 
+TEST_F(TumbelRestart, AStreamIsKeptAsItsUrl)
+{
+    const QString url = QStringLiteral("http://127.0.0.1:9/live.ogg");
+    startAnswering({wave("one.wav", 30), url});
+    ASSERT_EQ(quit(), 0);
+    std::vector<std::string> kept;
+    ASSERT_FALSE(tumbel::pla::readFile(rememberedList(), kept));
+    EXPECT_EQ(kept, (std::vector<std::string>{(testsupport::sandbox().base / "one.wav").string(),
+                                              url.toStdString()}));
+
+    // Back at the next start, still unprobed: the player has not tried to reach it.
+    startAnswering({});
+    method(QStringLiteral("Next"));
+    EXPECT_TRUE(propertyShows(QStringLiteral("Metadata"), QStringLiteral("'xesam:url': <'%1'>").arg(url)));
+    EXPECT_EQ(quit(), 0);
+}
+
 TEST_F(TumbelRestart, TheCurrentEntryGoneStartsAtTheFirst)
 {
     const QString two = wave("two.wav", 20);

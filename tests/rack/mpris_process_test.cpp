@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 #include "tumbel_on_bus.h"
 
 namespace {
@@ -29,6 +31,15 @@ TEST_F(TumbelOnBus, MediaKeysPlayPauseAndStepThroughTheCommandLineFiles)
     EXPECT_EQ(tumbel_.exitCode(), 0);
     const std::string output = tumbel_.readAll().toStdString();
     EXPECT_NE(output.find("/nowhere/missing.wav"), std::string::npos) << output;
+}
+
+TEST_F(TumbelOnBus, FileUrlsOnTheCommandLineNameTheirFiles)
+{
+    // As a launcher hands files over (Exec=tumbel %U).
+    const QString url = QUrl::fromLocalFile(wave("with space.wav", 5)).toString(QUrl::FullyEncoded);
+    startAnswering({url});
+    EXPECT_TRUE(title().contains(QStringLiteral("'with space.wav'"))) << title().toStdString();
+    EXPECT_EQ(quit(), 0);
 }
 
 } // namespace

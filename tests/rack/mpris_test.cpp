@@ -274,13 +274,25 @@ TEST_F(Mpris, OpenUriAddsALocalFileAndPlaysIt)
     EXPECT_EQ(media_.player->playState(), platform::play_state::kPlaying);
     EXPECT_EQ(title(), QStringLiteral("third.sim"));
     // Nothing that cannot be played joins the list, and the caller hears so.
-    for (const char* uri : {"file:///nowhere/missing.wav", "http://example.invalid/a.wav", ""}) {
+    for (const char* uri : {"file:///nowhere/missing.wav", "ftp://example.org/a.wav", "http://", ""}) {
         const QDBusMessage reply = send(kPlayer, QStringLiteral("OpenUri"), {QString::fromLatin1(uri)});
         EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << uri;
         EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs")) << uri;
     }
     EXPECT_EQ(media_.playback().entries().size(), 3u);
     EXPECT_EQ(media_.playback().current(), 2);
+}
+
+TEST_F(Mpris, OpenUriListsAStreamWithoutProbingIt)
+{
+    const QString uri = QStringLiteral("http://127.0.0.1:9/radio/live.ogg");
+    const QDBusMessage reply = send(kPlayer, QStringLiteral("OpenUri"), {uri});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_EQ(media_.playback().entries().size(), 3u);
+    const tumbel::PlaylistEntry& stream = media_.playback().entries()[2];
+    EXPECT_EQ(stream.path, uri.toStdString());
+    EXPECT_EQ(stream.length, tumbel::kUnknownLength);
+    EXPECT_EQ(title(), QStringLiteral("live.ogg"));
 }
 
 TEST_F(Mpris, OpenUriOfAFifoIsRefusedWithoutWaitingForAWriter)
@@ -314,7 +326,9 @@ TEST_F(Mpris, TheRootInterfaceNamesThePlayer)
     EXPECT_FALSE(launcherTypes.isEmpty());
     EXPECT_EQ(root("SupportedMimeTypes").toStringList(), launcherTypes);
     EXPECT_EQ(root("DesktopEntry").toString(), QStringLiteral("org.ostrel.Tumbel"));
-    EXPECT_EQ(root("SupportedUriSchemes").toStringList(), QStringList{QStringLiteral("file")});
+    const QStringList schemes{QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
+    EXPECT_EQ(root("SupportedUriSchemes").toStringList(), schemes);
+    EXPECT_EQ(launcherValue(QStringLiteral("X-KDE-Protocols")).split(QLatin1Char(',')), schemes);
     EXPECT_TRUE(root("CanQuit").toBool());
 }
 

@@ -226,6 +226,36 @@ TEST(PanelAccessible, TheListHasARowPerEntry)
     EXPECT_EQ(list->childCount(), 6);
 }
 
+TEST(PanelAccessible, RowsAreNamedByTheTagsTheEntriesHave)
+{
+    RackOnMachine rack;
+    tumbel::CVorlaneView& view = rack.start();
+    QAccessibleInterface* list = listOf(view);
+    ASSERT_NE(list, nullptr);
+    struct Row {
+        tumbel::PlaylistEntry entry;
+        const char* name;
+    } rows[] = {
+        {{"/music/a.ogg", 61, {"Night Drive", {"Ana", "Bo"}, "Roads", 3, ""}},
+         "Night Drive, Ana, Bo, Roads 01:01"},
+        {{"/music/b.ogg", 62, {"Only a Title", {}, "", 0, ""}}, "Only a Title 01:02"},
+        // No title: the file name stands in for it; the other tags still tell.
+        {{"/music/c.ogg", 63, {"", {"Cy"}, "", 0, ""}}, "c.ogg, Cy 01:03"},
+        {{"/music/d.wav", 64, {}}, "d.wav 01:04"},
+        {{"http://radio.example/live.ogg", tumbel::kUnknownLength, {}}, "live.ogg --:--"},
+    };
+    for (const Row& r : rows)
+        view.playback().append(r.entry);
+    for (int i = 0; i < static_cast<int>(std::size(rows)); ++i)
+        EXPECT_EQ(list->child(i)->text(QAccessible::Name), rows[i].name);
+
+    // A stream joins as it is: nothing is probed, its length stays unknown.
+    rack.probe.length = 30;
+    ASSERT_TRUE(view.addListedFile("https://radio.example/other.ogg"));
+    EXPECT_TRUE(rack.probe.file.empty()) << rack.probe.file;
+    EXPECT_EQ(list->child(static_cast<int>(std::size(rows)))->text(QAccessible::Name), "other.ogg --:--");
+}
+
 TEST(PanelAccessible, TheTickAnnouncesWhatChanged)
 {
     RackOnMachine rack;

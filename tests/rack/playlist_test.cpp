@@ -1,6 +1,7 @@
 // The playlist commands on simulated media: what enters the list, how the indices follow an
 // edit, and playlist files saved and loaded through the dialogs.
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -44,6 +45,49 @@ protected:
     std::string pla(const std::string& name) { return (PlayingRack::folder() / name).string(); }
     PlayingRack rack;
 };
+
+TEST_F(Playlist, AListLoadedUnprobedLearnsItsLengthsAfterAndDropsWhatCannotPlay)
+{
+    tumbel::Playback& p = rack.playback();
+    const std::string notMedia = pla("notes.txt");
+    std::ofstream(notMedia) << "not media";
+    const std::vector<std::string> kept = {PlayingRack::media("1.json", 1), pla("gone.json"),
+                                           PlayingRack::media("2.json", 2), notMedia,
+                                           PlayingRack::media("3.json", 3)};
+    p.loadUnprobed(kept);
+    ASSERT_EQ(p.count(), 5);
+    for (const tumbel::PlaylistEntry& e : p.entries())
+        EXPECT_EQ(e.length, tumbel::kUnknownLength) << e.path;
+    p.cue(4);
+    p.select(2);
+    p.scrollTo(3);
+    unsigned told = 0;
+    const tumbel::Playback::Subscription watch = p.subscribe([&](unsigned changes) { told |= changes; });
+
+    // A slice always probes at least one entry, so a zero budget still gets through the list.
+    int slices = 1;
+    while (p.probeSome(std::chrono::steady_clock::duration::zero()))
+        ++slices;
+    EXPECT_GE(slices, 5);
+    EXPECT_EQ(paths(p), (std::vector<std::string>{kept[0], kept[2], kept[4]}));
+    EXPECT_EQ(p.entries()[1].length, 2);
+    EXPECT_EQ(p.entries()[2].length, 3);
+    // The indices still name the entries they named.
+    EXPECT_EQ(p.current(), 2);
+    EXPECT_EQ(p.selected(), 1);
+    EXPECT_EQ(p.top(), 2); // its top row left: the one after it is on top
+    EXPECT_TRUE(told & tumbel::Playback::kLengths);
+    EXPECT_TRUE(told & tumbel::Playback::kList);
+    EXPECT_FALSE(p.probeSome(std::chrono::seconds(1))) << "nothing is left to probe";
+
+    // The current entry gone: the one after it is current, and the next Play starts it afresh.
+    p.loadUnprobed({kept[0], kept[1], kept[2]});
+    p.cue(1);
+    EXPECT_FALSE(p.probeNow(1));
+    EXPECT_EQ(paths(p), (std::vector<std::string>{kept[0], kept[2]}));
+    EXPECT_EQ(p.current(), 1);
+    EXPECT_TRUE(p.restartDue());
+}
 
 TEST_F(Playlist, AddKeepsTheDialogsOrderAndLeavesOutWhatCannotPlay)
 {

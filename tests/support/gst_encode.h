@@ -5,13 +5,16 @@
 #include <gst/gst.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace testsupport {
 
 // Runs a gst-launch style pipeline that ends in "filesink location=<path>". An empty string when
-// one of its elements is not installed or the pipeline fails.
-inline std::string gstEncode(const std::filesystem::path& path, const std::string& pipelineHead)
+// one of its elements is not installed or the pipeline fails. `prepare`, when given, sees the
+// pipeline before it runs (to hand its elements tags, say).
+inline std::string gstEncode(const std::filesystem::path& path, const std::string& pipelineHead,
+                             const std::function<void(GstElement* pipeline)>& prepare = {})
 {
     if (!gst_init_check(nullptr, nullptr, nullptr))
         return {};
@@ -24,6 +27,8 @@ inline std::string gstEncode(const std::filesystem::path& path, const std::strin
             gst_object_unref(pipeline);
         return {};
     }
+    if (prepare)
+        prepare(pipeline);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(pipeline);
     GstMessage* end =

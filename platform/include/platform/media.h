@@ -17,11 +17,13 @@
 // Backends: GStreamer (the default) and a simulated player on a virtual clock; see
 // createMediaPlayer() below for the choice.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -47,6 +49,16 @@ struct VideoFrame {
     int height = 0;
     int stride = 0; // bytes per row
     std::span<const std::uint8_t> pixels;
+};
+
+// What a file says about itself in its tags; empty fields when it says nothing.
+struct MediaTags {
+    std::string title;
+    std::vector<std::string> artists;
+    std::string album;
+    int trackNumber = 0;          // 0: none
+    std::vector<std::byte> image; // an embedded cover picture as stored (JPEG, PNG, ...)
+    std::string imageType;        // its media type, "image/jpeg"; empty when unknown
 };
 
 class MediaPlayer {
@@ -90,6 +102,12 @@ public:
 
     // The width of the picture in pixels; 0 for media without one.
     virtual int imageSourceWidth() const = 0;
+
+    // The tags of the loaded file read so far: those ahead of its first sound are known right
+    // after setFileName (a probe reads them without playing); the playing player adds any that
+    // come later in the stream. A backend that reads no tags (the simulated one, a wave file
+    // probed from its header only) reports none.
+    virtual MediaTags tags() const { return {}; }
 
     // Play resumes from the current position; Stop holds the position (the rack rewinds with
     // setCurrentPosition(0) itself). Without a file they do nothing.

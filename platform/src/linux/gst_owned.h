@@ -23,5 +23,6 @@ using SampleRef = Owned<GstSample, gst_sample_unref>;
 using MessageRef = Owned<GstMessage, gst_message_unref>;
 using ErrorRef = Owned<GError, g_error_free>;
 using StringRef = Owned<gchar, g_free>;
+using TagListRef = Owned<GstTagList, gst_tag_list_unref>;
 
 } // namespace platform::gst

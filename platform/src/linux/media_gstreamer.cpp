@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -72,6 +73,54 @@ bool isReadableRegularFile(const std::string& path)
 {
     // Without blocking: a FIFO at the name would hold the caller in open() for good.
     return opensAsRegularFile(path);
+}
+
+// An http or https URI rather than a file path: played as it comes, never waited for.
+bool isStreamUri(const std::string& path)
+{
+    return path.starts_with("http://") || path.starts_with("https://");
+}
+
+std::string stringTag(const GstTagList* list, const char* tag, guint index = 0)
+{
+    const gchar* value = nullptr;
+    if (!gst_tag_list_peek_string_index(list, tag, index, &value) || !value)
+        return {};
+    return value;
+}
+
+MediaTags tagsFrom(const GstTagList* list)
+{
+    MediaTags tags;
+    if (!list)
+        return tags;
+    tags.title = stringTag(list, GST_TAG_TITLE);
+    tags.album = stringTag(list, GST_TAG_ALBUM);
+    const guint artists = gst_tag_list_get_tag_size(list, GST_TAG_ARTIST);
+    for (guint i = 0; i < artists; ++i) {
+        std::string artist = stringTag(list, GST_TAG_ARTIST, i);
+        if (!artist.empty())
+            tags.artists.push_back(std::move(artist));
+    }
+    guint track = 0;
+    if (gst_tag_list_get_uint(list, GST_TAG_TRACK_NUMBER, &track))
+        tags.trackNumber = static_cast<int>(std::min<guint>(track, 1u << 30));
+    GstSample* picture = nullptr;
+    if (!gst_tag_list_get_sample(list, GST_TAG_IMAGE, &picture))
+        gst_tag_list_get_sample(list, GST_TAG_PREVIEW_IMAGE, &picture);
+    const gst::SampleRef image{picture};
+    if (GstBuffer* buffer = image ? gst_sample_get_buffer(image.get()) : nullptr) {
+        GstMapInfo mapped;
+        if (gst_buffer_map(buffer, &mapped, GST_MAP_READ)) {
+            const auto* bytes = reinterpret_cast<const std::byte*>(mapped.data);
+            tags.image.assign(bytes, bytes + mapped.size);
+            gst_buffer_unmap(buffer, &mapped);
+        }
+        const GstCaps* caps = gst_sample_get_caps(image.get());
+        if (caps && gst_caps_get_size(caps) > 0)
+            tags.imageType = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+    }
+    return tags;
 }
 
 // Hundredths of a decibel to the linear factor playbin's volume property takes.
@@ -142,6 +191,8 @@ public:
     void setFileName(const std::string& path) override
     {
         ++generation_;
+        if (isStreamUri(path))
+            return openStream(path);
         const bool usable = !path.empty() && playbin_ && isReadableRegularFile(path);
         // A wave file's length is in its header: probing it needs no pipeline at all, which
         // matters when a playlist of many files is loaded. The pipeline stays down until Play,
@@ -180,6 +231,12 @@ public:
         setState(autoStart_ ? ps::kPlaying : ps::kStopped);
     }
     std::string fileName() const override { return fileName_; }
+
+    MediaTags tags() const override
+    {
+        std::lock_guard lock(notesMutex_);
+        return tagsFrom(tags_.get());
+    }
 
     void setAutoStart(bool on) override { autoStart_ = on; }
     bool autoStart() const override { return autoStart_; }
@@ -397,6 +454,21 @@ private:
             self->lengthChanged_.notify_all();
             break;
         }
+        case GST_MESSAGE_TAG: {
+            GstTagList* postedTags = nullptr;
+            gst_message_parse_tag(posted, &postedTags);
+            gst::TagListRef tags{postedTags};
+            std::lock_guard lock(self->notesMutex_);
+            // The same tags reach every sink; the first value of each one stands.
+            if (!self->tags_)
+                self->tags_ = std::move(tags);
+            else if (tags) {
+                // The list kept may still be shared with the message that brought it.
+                self->tags_.reset(gst_tag_list_make_writable(self->tags_.release()));
+                gst_tag_list_insert(self->tags_.get(), tags.get(), GST_TAG_MERGE_KEEP);
+            }
+            break;
+        }
         case GST_MESSAGE_ASYNC_DONE:
             if (GST_MESSAGE_SRC(posted) == GST_OBJECT(self->playbin_.get()))
                 ++self->asyncDone_;
@@ -451,6 +523,10 @@ private:
     void unload(GstState down)
     {
         takeDown(down);
+        {
+            std::lock_guard lock(notesMutex_);
+            tags_.reset();
+        }
         duration_ = 0;
         width_ = 0;
         seekTarget_.reset();
@@ -463,6 +539,24 @@ private:
         unload(silent_ ? GST_STATE_READY : GST_STATE_NULL);
         fileName_.clear();
         setState(ps::kNoFile);
+    }
+
+    // A network stream is handed to playbin as it is and not waited for: connecting may take
+    // long, and its length may never be known. Failures arrive as for a file that turns out
+    // undecodable. The silent probe never opens one: learning about a stream means receiving it.
+    void openStream(const std::string& uri)
+    {
+        unload(GST_STATE_READY);
+        if (!playbin_ || silent_)
+            return closeFile();
+        g_object_set(playbin_.get(), "uri", uri.c_str(), nullptr);
+        fileName_ = uri;
+        if (autoStart_) {
+            pipelineUp_ = true;
+            if (gst_element_set_state(playbin_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+                return closeFile();
+        }
+        setState(autoStart_ ? ps::kPlaying : ps::kStopped);
     }
 
     // Puts the pipeline in PAUSED (from READY or PLAYING); false when that fails at once.
@@ -565,8 +659,9 @@ private:
     const bool silent_; // the probe: never heard nor seen
     gst::ObjectRef<GstElement> playbin_;
     MediaEvents events_;
-    std::mutex notesMutex_; // guards notes_ and lengthChanges_
+    mutable std::mutex notesMutex_; // guards notes_, tags_ and lengthChanges_
     Notes notes_;
+    gst::TagListRef tags_;
     unsigned lengthChanges_ = 0;
     std::condition_variable lengthChanged_;
     std::atomic<unsigned> asyncDone_{0};

@@ -1,0 +1,174 @@
+// bench-rack-start-list: the rack player's start with a long remembered list. Times
+// `tumbel --close-when-painted` from the fork to the end of the panel's first paint, as the
+// player reports it on the monotonic clock, with a remembered list of 10,000 entries (each a
+// tiny wave file of its own) against the same start with no list, runs of the two alternating.
+// Offscreen, on the GStreamer backend (into a fake sink), without a session bus.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kEntries = 10000;
+
+struct Sample {
+    double ms = 0;
+    bool painted = false;
+    int status = -1;
+};
+
+std::optional<std::chrono::steady_clock::time_point> paintedAt(const std::string& output)
+{
+    const char* line = std::strstr(output.c_str(), "painted at ");
+    long long ns = 0;
+    if (!line || std::sscanf(line, "painted at %lld ns", &ns) != 1)
+        return std::nullopt;
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+}
+
+// Runs the player with `root` as its system root, to its end; the time is from just before the
+// fork to the paint it reports.
+Sample runOnce(const fs::path& tumbel, const fs::path& root)
+{
+    ::setenv("OSTREL_ROOT", root.c_str(), 1);
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return {};
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ::dup2(quiet, STDERR_FILENO);
+        ::execl(tumbel.c_str(), tumbel.c_str(), "--close-when-painted", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string output;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Sample sample{0, false, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    if (auto painted = paintedAt(output)) {
+        sample.ms = std::chrono::duration<double, std::milli>(*painted - start).count();
+        sample.painted = true;
+    }
+    return sample;
+}
+
+void put16(std::string& s, std::uint16_t v)
+{
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>(v >> 8);
+}
+void put32(std::string& s, std::uint32_t v)
+{
+    put16(s, static_cast<std::uint16_t>(v & 0xFFFF));
+    put16(s, static_cast<std::uint16_t>(v >> 16));
+}
+
+// A tenth of a second of 8 kHz mono 16-bit silence.
+std::string tinyWave()
+{
+    const std::uint32_t data = 800 * 2;
+    std::string w = "RIFF";
+    put32(w, 36 + data);
+    w += "WAVEfmt ";
+    put32(w, 16);
+    put16(w, 1);
+    put16(w, 1);
+    put32(w, 8000);
+    put32(w, 16000);
+    put16(w, 2);
+    put16(w, 16);
+    w += "data";
+    put32(w, data);
+    w.append(data, '\0');
+    return w;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+    const fs::path tumbel = bin / "tumbel";
+
+    char pattern[] = "/tmp/bench-rack-start-list.XXXXXX";
+    const fs::path base = ::mkdtemp(pattern);
+    const fs::path emptyRoot = base / "empty";
+    const fs::path listRoot = base / "list";
+    fs::create_directories(emptyRoot);
+    fs::create_directories(listRoot);
+    fs::create_directories(base / "media");
+    fs::create_directories(base / "run");
+    fs::create_directories(base / "xdg");
+    fs::permissions(base / "xdg", fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("OSTREL_RUNTIME_DIR", (base / "run").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (base / "xdg").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("OSTREL_MEDIA", "gstreamer", 1);
+    ::setenv("OSTREL_AUDIO_SINK", "fakesink", 1);
+    // No session bus: no desktop control, no second player to hand anything to.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+
+    // The remembered list: 0-byte-ended paths, the player's own playlist file format.
+    const std::string wave = tinyWave();
+    std::string list;
+    for (int i = 0; i < kEntries; ++i) {
+        const fs::path file = base / "media" / ("track" + std::to_string(i) + ".wav");
+        std::ofstream(file, std::ios::binary) << wave;
+        list += file.string();
+        list += '\0';
+    }
+    std::ofstream(listRoot / "tumbel-list.pla", std::ios::binary) << list;
+
+    // One of each first, so both find the libraries and the files in the page cache.
+    runOnce(tumbel, emptyRoot);
+    runOnce(tumbel, listRoot);
+    std::vector<double> emptyMs, listMs;
+    int failures = 0;
+    for (int i = 0; i < runs; ++i) {
+        const Sample e = runOnce(tumbel, emptyRoot);
+        const Sample l = runOnce(tumbel, listRoot);
+        failures += (e.status != 0 || !e.painted) + (l.status != 0 || !l.painted);
+        emptyMs.push_back(e.ms);
+        listMs.push_back(l.ms);
+    }
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
+    if (failures) {
+        std::fprintf(stderr, "bench-rack-start-list: %d runs failed\n", failures);
+        return 1;
+    }
+    const double l = median(listMs), e = median(emptyMs);
+    std::printf("runs %d (median of each), %d entries\n", runs, kEntries);
+    std::printf("figure rack-start-empty %.1f ms\n", e);
+    std::printf("figure rack-start-list %.1f ms\n", l);
+    std::printf("figure rack-start-list-ratio %.2f ratio\n", e > 0 ? l / e : 0.0);
+    return 0;
+}
