@@ -27,4 +27,4 @@ add_dependencies(bench-playlist-load tumbel)
 # The player's start with a remembered list of 10,000 entries against the start without one, to
 # the first paint of the panel.
 add_executable(bench-rack-start-list ${CMAKE_CURRENT_LIST_DIR}/rack_start_list.cpp)
-add_dependencies(bench-rack-start-list tumbel)
+add_dependencies(bench-rack-start-list tumbel bench-bare-window)

@@ -1,8 +1,10 @@
-// bench-rack-start-list: the rack player's start with a long remembered list. Times
+// bench-rack-start-list: the rack player's start, empty and with a long remembered list. Times
 // `tumbel --close-when-painted` from the fork to the end of the panel's first paint, as the
 // player reports it on the monotonic clock, with a remembered list of 10,000 entries (each a
-// tiny wave file of its own) against the same start with no list, runs of the two alternating.
-// Offscreen, on the GStreamer backend (into a fake sink), without a session bus.
+// tiny wave file of its own) against the same start with no list; and the empty start against
+// a bare frameless Qt window of the player's size timed the same way (bench-bare-window
+// --close-when-painted). Runs of the three alternate. Offscreen, on the GStreamer backend (into a
+// fake sink), without a session bus.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,9 +42,9 @@ std::optional<std::chrono::steady_clock::time_point> paintedAt(const std::string
     return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
 }
 
-// Runs the player with `root` as its system root, to its end; the time is from just before the
-// fork to the paint it reports.
-Sample runOnce(const fs::path& tumbel, const fs::path& root)
+// Runs `program --close-when-painted` with `root` as the system root, to its end; the time is
+// from just before the fork to the paint it reports.
+Sample runOnce(const fs::path& program, const fs::path& root)
 {
     ::setenv("OSTREL_ROOT", root.c_str(), 1);
     int out[2];
@@ -54,7 +56,7 @@ Sample runOnce(const fs::path& tumbel, const fs::path& root)
         ::dup2(out[1], STDOUT_FILENO);
         const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         ::dup2(quiet, STDERR_FILENO);
-        ::execl(tumbel.c_str(), tumbel.c_str(), "--close-when-painted", static_cast<char*>(nullptr));
+        ::execl(program.c_str(), program.c_str(), "--close-when-painted", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);
@@ -117,6 +119,7 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
     const fs::path tumbel = bin / "tumbel";
+    const fs::path bare = bin / "bench-bare-window";
 
     char pattern[] = "/tmp/bench-rack-start-list.XXXXXX";
     const fs::path base = ::mkdtemp(pattern);
@@ -150,14 +153,18 @@ int main(int argc, char** argv)
     // One of each first, so both find the libraries and the files in the page cache.
     runOnce(tumbel, emptyRoot);
     runOnce(tumbel, listRoot);
-    std::vector<double> emptyMs, listMs;
+    runOnce(bare, emptyRoot);
+    std::vector<double> emptyMs, listMs, bareMs;
     int failures = 0;
     for (int i = 0; i < runs; ++i) {
         const Sample e = runOnce(tumbel, emptyRoot);
         const Sample l = runOnce(tumbel, listRoot);
-        failures += (e.status != 0 || !e.painted) + (l.status != 0 || !l.painted);
+        const Sample b = runOnce(bare, emptyRoot);
+        failures +=
+            (e.status != 0 || !e.painted) + (l.status != 0 || !l.painted) + (b.status != 0 || !b.painted);
         emptyMs.push_back(e.ms);
         listMs.push_back(l.ms);
+        bareMs.push_back(b.ms);
     }
     std::error_code ignored;
     fs::remove_all(base, ignored);
@@ -165,9 +172,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench-rack-start-list: %d runs failed\n", failures);
         return 1;
     }
-    const double l = median(listMs), e = median(emptyMs);
+    const double l = median(listMs), e = median(emptyMs), b = median(bareMs);
     std::printf("runs %d (median of each), %d entries\n", runs, kEntries);
+    std::printf("figure rack-start-bare-window %.1f ms\n", b);
     std::printf("figure rack-start-empty %.1f ms\n", e);
+    std::printf("figure rack-start-ratio %.2f ratio\n", b > 0 ? e / b : 0.0);
     std::printf("figure rack-start-list %.1f ms\n", l);
     std::printf("figure rack-start-list-ratio %.2f ratio\n", e > 0 ? l / e : 0.0);
     return 0;
