@@ -2,11 +2,12 @@
 // probed the way the Load command does, against gst-discoverer-1.0 learning the same files'
 // durations, in the same run.
 //
-//  - Whole process (the headline): `tumbel --screenshot PNG LIST` on Qt's offscreen platform
-//    without a driver: the player starts, loads the list as Load loads it, paints its first tick,
-//    saves it and ends; against `gst-discoverer-1.0 FOLDER` over the same 1,000 files. The two
-//    alternate, and each figure is the median of its runs: wall time, and CPU time (user and
-//    system, every thread).
+//  - Whole process (the headline): `tumbel --close-when-painted LIST` on Qt's offscreen platform
+//    without a driver: the player starts, loads the list as Load loads it and paints it; timed
+//    from the fork to the end of that paint as the player reports it ("painted at N ns"),
+//    against `gst-discoverer-1.0 FOLDER` over the same 1,000 files from the fork to its end. The
+//    two alternate, and each figure is the median of its runs: wall time, and CPU time (user and
+//    system, every thread, to the end of each process).
 //  - In process: the panel's Load command (scripted file dialog) and the tick that paints the
 //    list, with the real GStreamer probe, on a new panel each time; against the same discoverer
 //    time.
@@ -95,14 +96,19 @@ struct ProcessTime {
     double cpuMs = 0;   // user and system, every thread
 };
 
-// Runs `argv` with its output discarded.
+// Runs `argv` to its end with its errors discarded. The wall time ends at the paint the program
+// reports on its output ("painted at N ns" on the monotonic clock), or at its end when it reports
+// none.
 ProcessTime timedRun(const std::vector<std::string>& argv)
 {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return {};
     const Clock::time_point start = Clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
         const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, STDOUT_FILENO);
         ::dup2(quiet, STDERR_FILENO);
         std::vector<char*> args;
         for (const std::string& a : argv)
@@ -111,12 +117,25 @@ ProcessTime timedRun(const std::vector<std::string>& argv)
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
+    ::close(out[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    const Clock::time_point ended = Clock::now();
     int status = 0;
     rusage usage{};
     if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
     const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    return {millisecondsSince(start), ms(usage.ru_utime) + ms(usage.ru_stime)};
+    Clock::time_point finish = ended;
+    long long paintedNs = 0;
+    if (const std::size_t at = output.find("painted at ");
+        at != std::string::npos && std::sscanf(output.c_str() + at, "painted at %lld ns", &paintedNs) == 1)
+        finish = Clock::time_point(std::chrono::nanoseconds(paintedNs));
+    return {std::chrono::duration<double, std::milli>(finish - start).count(),
+            ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
 // The panel's Load command on `list` and the tick that paints it, on a new panel; the time in ms,
@@ -183,10 +202,9 @@ int main(int argc, char** argv)
 
     // Whole processes first, before this process has GStreamer or a window of its own.
     const std::string player = (bench::programDir() / "tumbel").string();
-    const std::string shot = (base / "shot.png").string();
     std::vector<double> ours, theirs, oursCpu, theirsCpu;
     for (int run = 0; run < runs; ++run) {
-        const ProcessTime tumbel = timedRun({player, "--screenshot", shot, "--", lists.front().string()});
+        const ProcessTime tumbel = timedRun({player, "--close-when-painted", "--", lists.front().string()});
         const ProcessTime discoverer = timedRun({"gst-discoverer-1.0", (base / "waves").string()});
         if (tumbel.wallMs < 0 || discoverer.wallMs < 0) {
             std::fprintf(stderr, "bench-playlist-load: %s failed\n",
@@ -228,8 +246,6 @@ int main(int argc, char** argv)
         "whole process, %d runs each: tumbel %.1f ms (CPU %.1f ms), gst-discoverer-1.0 %.1f ms (CPU %.1f "
         "ms)\n",
         runs, wholeOurs, cpuOurs, reference, cpuReference);
-    std::printf(
-        "(tumbel --screenshot waits for its first 300 ms tick before it paints: part of its wall time)\n");
     std::printf("figure playlist-load-1000-wav %.1f ms\n", inProcess);
     std::printf("figure playlist-load-inprocess-ratio %.3f x\n", inProcess / reference);
     std::printf("figure playlist-load-process-1000-wav %.1f ms\n", wholeOurs);
