@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "daemon_process.h"
+#include "echo_server.h"
 #include "platform/device_protocol.h"
 #include "platform/devices.h"
 #include "sim/machine.h"
@@ -37,84 +38,14 @@
 
 namespace {
 
+namespace echo = bench::echo;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kClients = 256;
 constexpr int kRounds = 6; // per server, alternating
 constexpr int kRequestsPerClient = 20;
-// What a 4-byte property read puts on the wire each way.
-constexpr std::size_t kRequestBytes =
-    platform::wire::kRequestHeaderSize + platform::wire::kKsPropertySize + 4;
-constexpr std::size_t kReplyBytes = platform::wire::kReplyHeaderSize + 4;
-
-sockaddr_un addressOf(const fs::path& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    return address;
-}
-
-bool transfer(int fd, void* data, std::size_t size, bool sending)
-{
-    auto* bytes = static_cast<std::uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = sending ? ::send(fd, bytes, size, MSG_NOSIGNAL) : ::recv(fd, bytes, size, 0);
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The one-thread echo server in a process of its own, listening before it is forked, with a queue
-// as long as nubrexd's. Fork it before this program starts any thread.
-class EchoProcess {
-public:
-    explicit EchoProcess(const fs::path& path) : path_(path)
-    {
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        auto address = addressOf(path);
-        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener, SOMAXCONN) != 0) {
-            std::perror("echo server");
-            std::exit(1);
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            std::uint8_t request[kRequestBytes], reply[kReplyBytes] = {};
-            for (;;) {
-                int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd < 0)
-                    continue;
-                if (transfer(fd, request, sizeof request, false))
-                    transfer(fd, reply, sizeof reply, true);
-                ::close(fd);
-            }
-        }
-        ::close(listener);
-        if (pid_ < 0) {
-            std::perror("fork");
-            std::exit(1);
-        }
-    }
-
-    ~EchoProcess()
-    {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-    const fs::path& path() const { return path_; }
-    pid_t pid() const { return pid_; }
-
-private:
-    fs::path path_;
-    pid_t pid_ = -1;
-};
-
 // One client's request, made again and again; false when it failed.
 using Once = std::function<bool()>;
 
@@ -134,20 +65,9 @@ Once propertyRequest(const fs::path& runtimeDir)
     };
 }
 
-Once bareRoundTrip(const fs::path& echo)
+Once bareRoundTrip(const fs::path& path)
 {
-    return [address = addressOf(echo)] {
-        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            ::close(fd);
-            return false;
-        }
-        std::uint8_t request[kRequestBytes] = {};
-        std::uint8_t reply[kReplyBytes];
-        bool ok = transfer(fd, request, sizeof request, true) && transfer(fd, reply, sizeof reply, false);
-        ::close(fd);
-        return ok;
-    };
+    return [path] { return echo::roundTrip(path); };
 }
 
 // CPU time a process has used so far.
@@ -207,13 +127,14 @@ int run(const fs::path& base)
     bench::DaemonProcess daemon;
     if (!daemon.start(machineFile, base / "daemon"))
         return 1;
-    EchoProcess echo(base / "echo.sock");
+    const fs::path echoPath = base / "echo.sock";
+    echo::EchoProcess echoServer(echoPath, SOMAXCONN);
 
     Server servers[] = {{"nubrexd, property requests through the library", daemon.pid(), {}, {}},
-                        {"one-thread echo process, bare sockets", echo.pid(), {}, {}}};
+                        {"one-thread echo process, bare sockets", echoServer.pid(), {}, {}}};
     for (int c = 0; c < kClients; ++c) {
         servers[0].clients.push_back(propertyRequest(daemon.runtimeDir()));
-        servers[1].clients.push_back(bareRoundTrip(echo.path()));
+        servers[1].clients.push_back(bareRoundTrip(echoPath));
         if (!servers[0].clients.back()) {
             std::fprintf(stderr, "nubrexd published no device\n");
             return 1;

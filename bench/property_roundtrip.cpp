@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "daemon_process.h"
+#include "echo_server.h"
 #include "platform/device_protocol.h"
 #include "platform/devices.h"
 #include "sim/driver_server.h"
@@ -33,6 +34,8 @@
 
 namespace {
 
+namespace echo = bench::echo;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -40,81 +43,18 @@ using Clock = std::chrono::steady_clock;
 // one least disturbed by everything else running, and alternating exposes all of them alike.
 constexpr int kRounds = 40;
 constexpr int kRequestsPerRound = 500;
-// What a 4-byte property read puts on the wire each way.
-constexpr std::size_t kRequestBytes =
-    platform::wire::kRequestHeaderSize + platform::wire::kKsPropertySize + 4;
-constexpr std::size_t kReplyBytes = platform::wire::kReplyHeaderSize + 4;
-
-sockaddr_un addressOf(const fs::path& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    return address;
-}
-
-bool transfer(int fd, void* data, std::size_t size, bool sending)
-{
-    auto* bytes = static_cast<std::uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = sending ? ::send(fd, bytes, size, MSG_NOSIGNAL) : ::recv(fd, bytes, size, 0);
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-int listenAt(const fs::path& path)
-{
-    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    auto address = addressOf(path);
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 64) != 0) {
-        std::perror("echo server");
-        std::exit(1);
-    }
-    return listener;
-}
-
-// Accepts one connection at a time, reads one request, answers, closes; until `stop`.
-void serveEchoes(int listener, const std::atomic<bool>& stop)
-{
-    std::vector<std::uint8_t> request(kRequestBytes), reply(kReplyBytes);
-    while (!stop) {
-        int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (transfer(fd, request.data(), request.size(), false))
-            transfer(fd, reply.data(), reply.size(), true);
-        ::close(fd);
-    }
-}
-
-int connectTo(const fs::path& path)
-{
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    auto address = addressOf(path);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // The echo server on a thread of this program.
 class EchoThread {
 public:
-    explicit EchoThread(fs::path path) : path_(std::move(path)), listener_(listenAt(path_))
+    explicit EchoThread(fs::path path) : path_(std::move(path)), listener_(echo::listenAt(path_, 64))
     {
-        thread_ = std::thread([this] { serveEchoes(listener_, stop_); });
+        thread_ = std::thread([this] { echo::serveEchoes(listener_, stop_); });
     }
 
     ~EchoThread()
     {
         stop_ = true;
-        int fd = connectTo(path_); // wakes the accept
+        int fd = echo::connectTo(path_); // wakes the accept
         if (fd >= 0)
             ::close(fd);
         thread_.join();
@@ -127,36 +67,6 @@ private:
     int listener_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
-};
-
-// The echo server in a process of its own, listening before it is forked so it is ready at once;
-// killed when the object goes. Fork it before this program starts any thread.
-class EchoProcess {
-public:
-    explicit EchoProcess(const fs::path& path)
-    {
-        const int listener = listenAt(path);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            static const std::atomic<bool> never{false};
-            serveEchoes(listener, never);
-            ::_exit(0);
-        }
-        ::close(listener);
-        if (pid_ < 0) {
-            std::perror("fork");
-            std::exit(1);
-        }
-    }
-
-    ~EchoProcess()
-    {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    pid_t pid_ = -1;
 };
 
 // One request through the driver control library, and the bare socket counterpart.
@@ -179,18 +89,9 @@ Once propertyRequest(platform::Devices& devices)
     };
 }
 
-Once bareRoundTrip(const fs::path& echo)
+Once bareRoundTrip(const fs::path& path)
 {
-    return [echo] {
-        int fd = connectTo(echo);
-        if (fd < 0)
-            return false;
-        std::uint8_t request[kRequestBytes] = {};
-        std::uint8_t reply[kReplyBytes];
-        bool ok = transfer(fd, request, sizeof request, true) && transfer(fd, reply, sizeof reply, false);
-        ::close(fd);
-        return ok;
-    };
+    return [path] { return echo::roundTrip(path); };
 }
 
 // Requests per second of one round of `once`; 0 when a request failed.
@@ -219,7 +120,7 @@ int run(const fs::path& base)
     bench::DaemonProcess daemon;
     if (!daemon.start(machineFile, base / "process"))
         return 1;
-    EchoProcess echoProcess(base / "echo-process.sock");
+    echo::EchoProcess echoProcess(base / "echo-process.sock", 64);
 
     sim::LoadError error;
     auto machine = sim::loadMachine(machineFile, error);
