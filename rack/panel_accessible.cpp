@@ -505,13 +505,28 @@ private:
                        [](const PlaylistEntry& e, const std::string& p) { return e.path == p; });
         if (!same) {
             lastPaths_.clear();
-            for (const PlaylistEntry& e : entries)
+            lastUnprobed_.clear();
+            for (const PlaylistEntry& e : entries) {
                 lastPaths_.push_back(e.path);
+                lastUnprobed_.push_back(e.unprobed);
+            }
             list_->dropItemsFrom(static_cast<int>(entries.size()));
             QAccessibleEvent reordered(list_, QAccessible::ObjectReorder);
             tell_(&reordered);
             for (int row = 0; row < static_cast<int>(entries.size()); ++row) {
                 if (QAccessibleInterface* item = list_->madeItem(row)) {
+                    QAccessibleEvent renamed(item, QAccessible::NameChanged);
+                    tell_(&renamed);
+                }
+            }
+        } else {
+            // The same entries, some of them probed since (a remembered list fills in after the
+            // start): their names now carry their tags and lengths.
+            for (std::size_t row = 0; row < entries.size(); ++row) {
+                if (entries[row].unprobed == lastUnprobed_[row])
+                    continue;
+                lastUnprobed_[row] = entries[row].unprobed;
+                if (QAccessibleInterface* item = list_->madeItem(static_cast<int>(row))) {
                     QAccessibleEvent renamed(item, QAccessible::NameChanged);
                     tell_(&renamed);
                 }
@@ -532,6 +547,7 @@ private:
     QVariant lastValues_[4];
     std::optional<bool> lastToggles_[std::size(kToggles)];
     std::vector<std::string> lastPaths_;
+    std::vector<bool> lastUnprobed_; // of the same entries
     int lastSelected_ = -1;
 };
 

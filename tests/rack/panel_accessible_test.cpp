@@ -1,6 +1,8 @@
 // What a screen reader finds on the panel, through the interfaces Qt hands it.
 
 #include <QAccessible>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "button_ids.h"
@@ -254,6 +256,32 @@ TEST(PanelAccessible, RowsAreNamedByTheTagsTheEntriesHave)
     ASSERT_TRUE(view.addListedFile("https://radio.example/other.ogg"));
     EXPECT_TRUE(rack.probe.file.empty()) << rack.probe.file;
     EXPECT_EQ(list->child(static_cast<int>(std::size(rows)))->text(QAccessible::Name), "other.ogg --:--");
+}
+
+// A remembered list is shown before its entries are probed; as they are, the rows an assistive
+// tool knows are renamed with their lengths, and only those.
+TEST(PanelAccessible, RowsProbedAfterTheStartAreAnnouncedRenamed)
+{
+    RackOnMachine rack;
+    tumbel::CVorlaneView& view = rack.start();
+    rack.probe.length = 30;
+    view.playback().loadUnprobed({"/music/a.wav", "/music/b.wav", "/music/c.wav"});
+    QAccessibleInterface* list = listOf(view);
+    ASSERT_NE(list, nullptr);
+    const auto tick = [&view] { tumbel::announcePanelChanges(view, record); };
+    tick();
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), "a.wav --:--");
+    heard().clear();
+
+    ASSERT_TRUE(view.playback().probeSome(std::chrono::steady_clock::duration::zero()));
+    tick();
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), "a.wav 00:30");
+    const auto renamed =
+        std::count(heard().begin(), heard().end(), std::make_pair(QAccessible::NameChanged, QVariant()));
+    EXPECT_EQ(renamed, 1) << "the probed row, which the tool had asked for";
+    heard().clear();
+    tick();
+    EXPECT_TRUE(heard().empty()) << "nothing changed since";
 }
 
 TEST(PanelAccessible, TheTickAnnouncesWhatChanged)
