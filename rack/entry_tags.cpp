@@ -47,8 +47,12 @@ std::string writtenCover(const platform::MediaTags& tags)
     return file.string();
 }
 
+} // namespace
+
 std::string coverBeside(const std::string& path)
 {
+    if (IsStreamPath(path))
+        return {};
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     for (const char* name : {"cover.jpg", "cover.png"}) {
         std::error_code error;
@@ -58,8 +62,6 @@ std::string coverBeside(const std::string& path)
     }
     return {};
 }
-
-} // namespace
 
 std::filesystem::path coverFolder()
 {
@@ -71,7 +73,7 @@ bool IsStreamPath(const std::string& path)
     return path.starts_with("http://") || path.starts_with("https://");
 }
 
-EntryTags entryTagsFrom(const std::string& path, const platform::MediaTags& tags)
+EntryTags entryTagsFrom(const platform::MediaTags& tags)
 {
     EntryTags e;
     e.title = tags.title;
@@ -79,8 +81,6 @@ EntryTags entryTagsFrom(const std::string& path, const platform::MediaTags& tags
     e.album = tags.album;
     e.trackNumber = tags.trackNumber;
     e.cover = tags.image.empty() ? std::string() : writtenCover(tags);
-    if (e.cover.empty() && !IsStreamPath(path))
-        e.cover = coverBeside(path);
     return e;
 }
 

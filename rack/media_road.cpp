@@ -77,7 +77,7 @@ double MediaRoad::probeLength(const std::string& path)
     probe_.setFileName(path);
     const double length = probe_.duration();
     if (length != 0)
-        probed_ = entryTagsFrom(path, probe_.tags());
+        probed_ = entryTagsFrom(probe_.tags());
     // The probe lets go of the file, so it holds nothing open between commands.
     probe_.setFileName(std::string());
     return length;

@@ -18,25 +18,29 @@ public:
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
 
+    // The position is kept here as well: the reader asks for it and seeks to where it already is
+    // often, and the stream would answer each with a system call (a probe of a playlist's many
+    // files adds those up).
     bool seekTo(std::uint64_t offset) override
     {
+        if (offset == position_)
+            return true;
         // off_t is signed: a larger offset could not be represented.
-        if (offset > std::uint64_t(std::numeric_limits<off_t>::max()))
+        if (offset > std::uint64_t(std::numeric_limits<off_t>::max()) ||
+            ::fseeko(stream_, off_t(offset), SEEK_SET) != 0)
             return false;
-        return ::fseeko(stream_, off_t(offset), SEEK_SET) == 0;
+        position_ = offset;
+        return true;
     }
 
-    std::uint64_t position() const override
-    {
-        const off_t at = ::ftello(stream_);
-        return at < 0 ? 0 : std::uint64_t(at);
-    }
+    std::uint64_t position() const override { return position_; }
 
     std::size_t read(std::span<std::byte> into) override
     {
         const std::size_t got = std::fread(into.data(), 1, into.size(), stream_);
         if (got < into.size())
             std::clearerr(stream_); // a later seek back must be able to read again
+        position_ += got;
         return got;
     }
 
@@ -45,6 +49,7 @@ public:
 private:
     std::FILE* stream_;
     std::uint64_t size_;
+    std::uint64_t position_ = 0; // a new stream starts at the file's start
 };
 
 } // namespace

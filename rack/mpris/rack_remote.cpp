@@ -70,8 +70,13 @@ RemoteState RackRemote::state()
         for (const std::string& artist : e.tags.artists)
             r.track.artists.append(QString::fromStdString(artist));
         r.track.album = QString::fromStdString(e.tags.album);
-        if (!e.tags.cover.empty())
-            r.track.artUrl = QUrl::fromLocalFile(QFile::decodeName(e.tags.cover.c_str())).toString();
+        if (e.tags.cover.empty() && !IsCdTrackPath(e.path) && e.path != coverFor_) {
+            coverFor_ = e.path; // asked once per entry played, not at every change of state
+            coverBeside_ = coverBeside(e.path);
+        }
+        const std::string& cover = e.tags.cover.empty() ? coverBeside_ : e.tags.cover;
+        if (!cover.empty() && !IsCdTrackPath(e.path))
+            r.track.artUrl = QUrl::fromLocalFile(QFile::decodeName(cover.c_str())).toString();
         const double length = LengthSeconds(e);
         r.track.lengthUs = length < 0 ? -1 : toUs(length);
         r.track.trackNumber = e.tags.trackNumber;

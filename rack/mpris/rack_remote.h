@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <functional>
+#include <string>
 
 #include "playback.h"
 
@@ -72,6 +73,7 @@ private:
     void pressRepeatUntil(int mode);
 
     CVorlaneView& view_;
+    std::string coverFor_, coverBeside_; // the entry whose neighbouring cover was looked for, and it
 };
 
 } // namespace tumbel
