@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "daemon_process.h"
+#include "painted_run.h"
 #include "platform/devices.h"
 #include "platform/media.h"
 #include "platform/mixer.h"
@@ -83,59 +84,6 @@ void writeWave(const fs::path& file, std::uint32_t samples)
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-struct ProcessTime {
-    double wallMs = -1; // negative when the program failed
-    double cpuMs = 0;   // user and system, every thread
-};
-
-// Runs `argv` to its end with its errors discarded. The wall time ends at the paint the program
-// reports on its output ("painted at N ns" on the monotonic clock), or at its end when it reports
-// none.
-ProcessTime timedRun(const std::vector<std::string>& argv)
-{
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return {};
-    const Clock::time_point start = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, STDERR_FILENO);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    const Clock::time_point ended = Clock::now();
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
-    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    Clock::time_point finish = ended;
-    long long paintedNs = 0;
-    if (const std::size_t at = output.find("painted at ");
-        at != std::string::npos && std::sscanf(output.c_str() + at, "painted at %lld ns", &paintedNs) == 1)
-        finish = Clock::time_point(std::chrono::nanoseconds(paintedNs));
-    return {std::chrono::duration<double, std::milli>(finish - start).count(),
-            ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
 // The panel's Load command on `list` and the tick that paints it, on a new panel; the time in ms,
@@ -204,20 +152,22 @@ int main(int argc, char** argv)
     const std::string player = (bench::programDir() / "tumbel").string();
     std::vector<double> ours, theirs, oursCpu, theirsCpu;
     for (int run = 0; run < runs; ++run) {
-        const ProcessTime tumbel = timedRun({player, "--close-when-painted", "--", lists.front().string()});
-        const ProcessTime discoverer = timedRun({"gst-discoverer-1.0", (base / "waves").string()});
-        if (tumbel.wallMs < 0 || discoverer.wallMs < 0) {
+        const bench::PaintedRun tumbel =
+            bench::runToPaint({player, "--close-when-painted", "--", lists.front().string()});
+        const bench::PaintedRun discoverer =
+            bench::runToPaint({"gst-discoverer-1.0", (base / "waves").string()});
+        if (tumbel.status != 0 || !tumbel.painted || discoverer.status != 0) {
             std::fprintf(stderr, "bench-playlist-load: %s failed\n",
-                         tumbel.wallMs < 0 ? "tumbel" : "gst-discoverer-1.0");
+                         discoverer.status != 0 ? "gst-discoverer-1.0" : "tumbel");
             return 1;
         }
-        ours.push_back(tumbel.wallMs);
-        theirs.push_back(discoverer.wallMs);
+        ours.push_back(tumbel.ms);
+        theirs.push_back(discoverer.ms);
         oursCpu.push_back(tumbel.cpuMs);
         theirsCpu.push_back(discoverer.cpuMs);
     }
-    const double wholeOurs = median(ours), reference = median(theirs);
-    const double cpuOurs = median(oursCpu), cpuReference = median(theirsCpu);
+    const double wholeOurs = bench::median(ours), reference = bench::median(theirs);
+    const double cpuOurs = bench::median(oursCpu), cpuReference = bench::median(theirsCpu);
 
     QApplication app(argc, argv);
     std::vector<double> perEntryUs;
@@ -234,9 +184,9 @@ int main(int argc, char** argv)
             times.push_back(took);
         }
         if (k == 0)
-            inProcess = median(times);
-        perEntryUs.push_back(median(times) * 1000 / static_cast<double>(size));
-        std::printf("in process, %zu entries: %.1f ms, %.2f us an entry\n", size, median(times),
+            inProcess = bench::median(times);
+        perEntryUs.push_back(bench::median(times) * 1000 / static_cast<double>(size));
+        std::printf("in process, %zu entries: %.1f ms, %.2f us an entry\n", size, bench::median(times),
                     perEntryUs.back());
     }
     std::error_code ignored;

@@ -21,58 +21,19 @@
 #include <string>
 #include <vector>
 
+#include "painted_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kEntries = 10000;
 
-struct Sample {
-    double ms = 0;
-    bool painted = false;
-    int status = -1;
-};
-
-std::optional<std::chrono::steady_clock::time_point> paintedAt(const std::string& output)
-{
-    const char* line = std::strstr(output.c_str(), "painted at ");
-    long long ns = 0;
-    if (!line || std::sscanf(line, "painted at %lld ns", &ns) != 1)
-        return std::nullopt;
-    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
-}
-
-// Runs `program --close-when-painted` with `root` as the system root, to its end; the time is
-// from just before the fork to the paint it reports.
-Sample runOnce(const fs::path& program, const fs::path& root)
+// Runs `program --close-when-painted` with `root` as the system root.
+bench::PaintedRun runOnce(const fs::path& program, const fs::path& root)
 {
     ::setenv("OSTREL_ROOT", root.c_str(), 1);
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return {};
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        ::dup2(quiet, STDERR_FILENO);
-        ::execl(program.c_str(), program.c_str(), "--close-when-painted", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string output;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Sample sample{0, false, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-    if (auto painted = paintedAt(output)) {
-        sample.ms = std::chrono::duration<double, std::milli>(*painted - start).count();
-        sample.painted = true;
-    }
-    return sample;
+    return bench::runToPaint({program.string(), "--close-when-painted"});
 }
 
 void put16(std::string& s, std::uint16_t v)
@@ -104,12 +65,6 @@ std::string tinyWave()
     put32(w, data);
     w.append(data, '\0');
     return w;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 } // namespace
@@ -157,9 +112,9 @@ int main(int argc, char** argv)
     std::vector<double> emptyMs, listMs, bareMs;
     int failures = 0;
     for (int i = 0; i < runs; ++i) {
-        const Sample e = runOnce(tumbel, emptyRoot);
-        const Sample l = runOnce(tumbel, listRoot);
-        const Sample b = runOnce(bare, emptyRoot);
+        const bench::PaintedRun e = runOnce(tumbel, emptyRoot);
+        const bench::PaintedRun l = runOnce(tumbel, listRoot);
+        const bench::PaintedRun b = runOnce(bare, emptyRoot);
         failures +=
             (e.status != 0 || !e.painted) + (l.status != 0 || !l.painted) + (b.status != 0 || !b.painted);
         emptyMs.push_back(e.ms);
@@ -172,7 +127,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench-rack-start-list: %d runs failed\n", failures);
         return 1;
     }
-    const double l = median(listMs), e = median(emptyMs), b = median(bareMs);
+    const double l = bench::median(listMs), e = bench::median(emptyMs), b = bench::median(bareMs);
     std::printf("runs %d (median of each), %d entries\n", runs, kEntries);
     std::printf("figure rack-start-bare-window %.1f ms\n", b);
     std::printf("figure rack-start-empty %.1f ms\n", e);
