@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "entry_tags.h"
+#include "platform/media.h"
 #include "playlist_file.h"
 #include "vorlane_view.h"
 
@@ -24,7 +25,7 @@ bool isPlaylistFileName(const std::string& file)
 
 bool isCommandLineUrl(const std::string& file)
 {
-    return file.starts_with("file://") || IsStreamPath(file);
+    return file.starts_with("file://") || platform::isStreamLocation(file);
 }
 
 int addCommandLineFiles(CVorlaneView& view, const std::vector<std::string>& given, std::FILE* errors)
@@ -32,7 +33,7 @@ int addCommandLineFiles(CVorlaneView& view, const std::vector<std::string>& give
     int added = 0;
     for (std::string file : given) {
         // A launcher hands files over as file:// URLs; streams stay URLs and are not probed.
-        if (IsStreamPath(file)) {
+        if (platform::isStreamLocation(file)) {
             if (view.addListedFile(file))
                 ++added;
             continue;

@@ -51,7 +51,7 @@ std::string writtenCover(const platform::MediaTags& tags)
 
 std::string coverBeside(const std::string& path)
 {
-    if (IsStreamPath(path))
+    if (platform::isStreamLocation(path))
         return {};
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     for (const char* name : {"cover.jpg", "cover.png"}) {
@@ -66,11 +66,6 @@ std::string coverBeside(const std::string& path)
 std::filesystem::path coverFolder()
 {
     return platform::runtimeDir() / "tumbel-covers";
-}
-
-bool IsStreamPath(const std::string& path)
-{
-    return path.starts_with("http://") || path.starts_with("https://");
 }
 
 EntryTags entryTagsFrom(const platform::MediaTags& tags)

@@ -26,7 +26,4 @@ std::string coverBeside(const std::string& path);
 // Where embedded pictures are written: <runtime dir>/tumbel-covers.
 std::filesystem::path coverFolder();
 
-// Network streams (http, https) rather than files: they are listed without being probed.
-bool IsStreamPath(const std::string& path);
-
 } // namespace tumbel

@@ -72,7 +72,7 @@ double MediaRoad::open(const std::string& path)
 double MediaRoad::probeLength(const std::string& path)
 {
     probed_ = {};
-    if (IsStreamPath(path))
+    if (platform::isStreamLocation(path))
         return kUnknownLength;
     probe_.setFileName(path);
     const double length = probe_.duration();
@@ -168,7 +168,7 @@ void MediaRoad::cueAt(const std::string& path, double seconds)
     player_.setFileName(path);
     player_.setAutoStart(autoStart);
     // A stream starts where it stands when it plays; seeking now would connect to it.
-    if (seconds > 0 && !IsStreamPath(path))
+    if (seconds > 0 && !platform::isStreamLocation(path))
         player_.setCurrentPosition(seconds);
 }
 

@@ -10,6 +10,7 @@
 #include "dropped_files.h"
 #include "entry_tags.h"
 #include "media_types.h"
+#include "platform/media.h"
 #include "pointer_mapping.h"
 #include "skin_layout.h"
 #include "vorlane_view.h"
@@ -26,7 +27,7 @@ std::vector<std::string> droppedPaths(const QMimeData* data)
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile())
             paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
-        else if (IsStreamPath(url.toString().toStdString()))
+        else if (platform::isStreamLocation(url.toString().toStdString()))
             paths.push_back(url.toString(QUrl::FullyEncoded).toStdString());
     }
     return paths;

@@ -82,7 +82,7 @@ RemoteState RackRemote::state()
         r.track.trackNumber = e.tags.trackNumber;
         if (IsCdTrackPath(e.path))
             r.track.trackNumber = TrackNumberFromPath(e.path);
-        else if (IsStreamPath(e.path))
+        else if (platform::isStreamLocation(e.path))
             r.track.url = QString::fromStdString(e.path);
         else
             r.track.url = QUrl::fromLocalFile(QFile::decodeName(e.path.c_str())).toString();
@@ -138,7 +138,7 @@ bool RackRemote::openFile(const QString& path)
 {
     const std::string file = QFile::encodeName(path).toStdString();
     const int before = view_.playback().count();
-    if (!IsStreamPath(file) && isPlaylistFileName(file)) {
+    if (!platform::isStreamLocation(file) && isPlaylistFileName(file)) {
         // A playlist's entries join as they do from the command line; its first one plays.
         std::vector<std::string> paths;
         if (pla::readFile(file, paths))

@@ -23,6 +23,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -60,6 +61,13 @@ struct MediaTags {
     std::vector<std::byte> image; // an embedded cover picture as stored (JPEG, PNG, ...)
     std::string imageType;        // its media type, "image/jpeg"; empty when unknown
 };
+
+// A network stream (http or https) rather than a local file path: a player hands it on as it
+// comes and never waits for it, and a probe does not open it.
+inline bool isStreamLocation(std::string_view location)
+{
+    return location.starts_with("http://") || location.starts_with("https://");
+}
 
 class MediaPlayer {
 public:

@@ -75,12 +75,6 @@ bool isReadableRegularFile(const std::string& path)
     return opensAsRegularFile(path);
 }
 
-// An http or https URI rather than a file path: played as it comes, never waited for.
-bool isStreamUri(const std::string& path)
-{
-    return path.starts_with("http://") || path.starts_with("https://");
-}
-
 std::string stringTag(const GstTagList* list, const char* tag, guint index = 0)
 {
     const gchar* value = nullptr;
@@ -191,7 +185,7 @@ public:
     void setFileName(const std::string& path) override
     {
         ++generation_;
-        if (isStreamUri(path))
+        if (isStreamLocation(path))
             return openStream(path);
         const bool usable = !path.empty() && playbin_ && isReadableRegularFile(path);
         // A wave file's length is in its header: probing it needs no pipeline at all, which
@@ -669,7 +663,7 @@ private:
     std::string fileName_;
     std::uint64_t generation_ = 0;
     bool autoStart_ = true;
-    bool pipelineUp_ = false; // past READY: position and stream queries mean something
+    bool pipelineUp_ = false;           // past READY: position and stream queries mean something
     GstState resting_ = GST_STATE_NULL; // where takeDown() last left the pipeline
     int state_ = ps::kNoFile;
     int volume_ = kMediaVolumeMax;
