@@ -75,10 +75,20 @@ int usage()
     return 2;
 }
 
-// Runs `painted` once, right after the first paint of the watched widget has ended.
+// Runs `painted` once, right after the first paint of the watched widget has ended, or after
+// `latest` when no paint comes (a window that is never exposed).
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(std::function<void()> painted) : painted_(std::move(painted)) {}
+    explicit FirstPaint(std::function<void()> painted,
+                        std::chrono::milliseconds latest = std::chrono::milliseconds::max())
+        : painted_(std::move(painted))
+    {
+        if (latest != std::chrono::milliseconds::max())
+            QTimer::singleShot(latest, this, [this] {
+                if (painted_)
+                    std::exchange(painted_, nullptr)();
+            });
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -174,10 +184,18 @@ int main(int argc, char** argv)
     // The list of the previous run comes back, unless files named here replace it.
     rack.view().rememberList(files.empty());
     tumbel::addCommandLineFiles(rack.view(), files);
-    // Desktop media controls, when a session bus is there; without one the player runs as ever.
-    const std::unique_ptr<tumbel::MprisService> mpris = tumbel::MprisService::publish(rack.view());
-    // A desktop notification per entry started, when the settings ask for it.
-    const std::unique_ptr<tumbel::TrackNotifier> notifier = tumbel::TrackNotifier::start(rack.view());
+    // Desktop media controls, when a session bus is there (without one the player runs as ever),
+    // and a desktop notification per entry started, when the settings ask for it. Both wait for
+    // the window: reaching the bus takes a few milliseconds that the first paint need not wait for.
+    std::unique_ptr<tumbel::MprisService> mpris;
+    std::unique_ptr<tumbel::TrackNotifier> notifier;
+    FirstPaint desktopServices(
+        [&] {
+            mpris = tumbel::MprisService::publish(rack.view());
+            notifier = tumbel::TrackNotifier::start(rack.view());
+        },
+        std::chrono::seconds(1));
+    rack.view().installEventFilter(&desktopServices);
 
     FirstPaint firstPaint([&rack] {
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(

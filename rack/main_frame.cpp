@@ -2,16 +2,17 @@
 
 #include <QCloseEvent>
 #include <QIcon>
-#include <QPixmap>
-#include <QMouseEvent>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPolygon>
 #include <QRegion>
 #include <QWindow>
 #include <cmath>
 
 #include "res/program_icon.h"
+#include "resource_module.h"
 #include "skin_layout.h"
 #include "vorlane_view.h"
 
@@ -36,8 +37,9 @@ CMainFrame::CMainFrame() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(QStringLiteral("tumbel"));
-    const std::span<const std::uint8_t> icon = res::programIconPng();
-    setWindowIcon(QIcon(QPixmap::fromImage(QImage::fromData(icon.data(), static_cast<int>(icon.size()), "PNG"))));
+    const QImage icon = embeddedImage(res::programIconPixels(), res::kProgramIconSize, res::kProgramIconSize,
+                                      QImage::Format_ARGB32);
+    setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 }
 
 void CMainFrame::setView(CVorlaneView* view)
@@ -86,7 +88,10 @@ void CMainFrame::continueMove(QPoint globalPointer)
         move(globalPointer - *manualMoveOffset_);
 }
 
-void CMainFrame::endMove() { manualMoveOffset_.reset(); }
+void CMainFrame::endMove()
+{
+    manualMoveOffset_.reset();
+}
 
 void CMainFrame::paintEvent(QPaintEvent*)
 {
@@ -104,9 +109,15 @@ void CMainFrame::mousePressEvent(QMouseEvent* event)
         beginMove(event->globalPosition().toPoint());
 }
 
-void CMainFrame::mouseMoveEvent(QMouseEvent* event) { continueMove(event->globalPosition().toPoint()); }
+void CMainFrame::mouseMoveEvent(QMouseEvent* event)
+{
+    continueMove(event->globalPosition().toPoint());
+}
 
-void CMainFrame::mouseReleaseEvent(QMouseEvent*) { endMove(); }
+void CMainFrame::mouseReleaseEvent(QMouseEvent*)
+{
+    endMove();
+}
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {

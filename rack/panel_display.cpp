@@ -82,8 +82,7 @@ QFont PanelDisplay::lengthFont()
 }
 
 PanelDisplay::PanelDisplay()
-    : panel_(kPanelWidth, kPanelHeight, QImage::Format_RGB32), listFont_(listFont()), titleFont_(titleFont()),
-      lengthFont_(lengthFont())
+    : panel_(kPanelWidth, kPanelHeight, QImage::Format_RGB32), listFont_(listFont()), titleFont_(titleFont())
 {
     panel_.fill(Qt::black);
 }
@@ -263,6 +262,8 @@ void PanelDisplay::drawList(const ListValues& list)
         return;
 
     const int rows = top < count && top >= 0 ? std::min(count - top, kListRows) : 0;
+    if (!lengthFont_)
+        lengthFont_ = lengthFont();
     painter_->setFont(listFont_);
     if (top != remembered_.top)
         restore(kListArea);
@@ -283,7 +284,7 @@ void PanelDisplay::drawList(const ListValues& list)
         const Cell cells[2] = {
             {listNameColumn(i), QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
              listFont_},
-            {listLengthColumn(i), lengthText(e), lengthFont_},
+            {listLengthColumn(i), lengthText(e), *lengthFont_},
         };
         for (const Cell& cell : cells) {
             painter_->save();

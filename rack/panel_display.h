@@ -111,7 +111,9 @@ private:
     QPainter* painter_ = nullptr;
     QFont listFont_;
     QFont titleFont_;
-    QFont lengthFont_;
+    // Sizing it loads the system's font list, which a start with an empty list need not wait
+    // for: found when the first row is drawn.
+    std::optional<QFont> lengthFont_;
 
     // What the previous tick drew.
     struct Remembered {

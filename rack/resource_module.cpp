@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "res/program_resources.h"
+#include "skin_layout.h"
 #include "ui/string_table.h"
 
 namespace tumbel {
@@ -21,13 +22,6 @@ struct ResourceModule::Loaded {
 
 namespace {
 
-QImage decodePng(std::span<const std::uint8_t> png)
-{
-    if (png.empty())
-        return {};
-    return QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG");
-}
-
 const res::ResourcePack* packOf(void* handle)
 {
     using Entry = const res::ResourcePack* (*)();
@@ -41,6 +35,13 @@ const res::ResourcePack* packOf(void* handle)
 }
 
 } // namespace
+
+QImage embeddedImage(std::span<const std::uint32_t> pixels, int width, int height, QImage::Format format)
+{
+    if (width <= 0 || height <= 0 || pixels.size() != std::size_t(width) * std::size_t(height))
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(pixels.data()), width, height, width * 4, format);
+}
 
 ResourceModule::ResourceModule(std::shared_ptr<const Loaded> loaded, const res::ResourcePack* pack)
     : loaded_(std::move(loaded)), pack_(pack)
@@ -89,11 +90,15 @@ QImage ResourceModule::bitmap(int id) const
     if (id != IDB_SKIN)
         return {};
     if (!loaded_) {
-        static const QImage programSkin = decodePng(pack_->skinPng);
+        static const QImage programSkin =
+            embeddedImage(pack_->skinPixels, layout::kSkinWidth, layout::kSkinHeight, QImage::Format_RGB32);
         return programSkin;
     }
+    // Copied out: the image outlives neither the module nor its pixels otherwise.
     if (!loaded_->skin)
-        loaded_->skin = decodePng(pack_->skinPng);
+        loaded_->skin =
+            embeddedImage(pack_->skinPixels, layout::kSkinWidth, layout::kSkinHeight, QImage::Format_RGB32)
+                .copy();
     return *loaded_->skin;
 }
 

@@ -27,6 +27,11 @@ inline constexpr int IDS_KEY_TIP = 61231;
 inline constexpr int IDS_SCROLL_TIP = 61232;
 inline constexpr int IDS_SEEK_TIP = 61233;
 
+// Pixels compiled into the program or a pack (0xAARRGGBB, row by row from the top) as an image of
+// `format` (RGB32 or ARGB32), without copying them: they must outlive the image and its shallow
+// copies. Null when there are not exactly width x height of them.
+QImage embeddedImage(std::span<const std::uint32_t> pixels, int width, int height, QImage::Format format);
+
 class ResourceModule {
 public:
     // The program's own resources.

@@ -25,7 +25,9 @@ std::unique_ptr<MediaPlayer> createMediaPlayer(MediaRole role)
     const char* backend = std::getenv("OSTREL_MEDIA");
     if (backend && std::string_view(backend) == "sim")
         return media_detail::createRealTimeSimMediaPlayer();
-    return createGstreamerMediaPlayer(role, audioSinkSetting());
+    if (role == MediaRole::Probe)
+        return createGstreamerMediaPlayer(role, std::string());
+    return createGstreamerMediaPlayer(role, std::function<std::string()>(&audioSinkSetting));
 }
 
 } // namespace platform

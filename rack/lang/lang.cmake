@@ -4,7 +4,7 @@
 
 # tumbel_language_pack(TARGET LANGID LANGUAGE SOURCES...): LANGID as four lower-case hex digits.
 function(tumbel_language_pack target langid language)
-  tumbel_generate_skin_source(skin LANGUAGE ${language} SYMBOL baseSkinPng)
+  tumbel_generate_skin_source(skin LANGUAGE ${language} SYMBOL baseSkinPixels)
   add_library(${target} MODULE ${ARGN} ${skin})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME "tumbel${langid}" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "resource_pack.h"
-#include "skin_png.h"
+#include "skin_pixels.h"
 
 namespace tumbel::res {
 
@@ -17,7 +17,7 @@ const ResourcePack* languagePack()
     static const ResourcePack pack{
         .version = kResourcePackVersion,
         .languageId = LanguageId,
-        .skinPng = baseSkinPng(),
+        .skinPixels = baseSkinPixels(),
         .strings = Strings,
         .environmentMenu = EnvironmentMenu,
         .skinMenu = SkinMenu,

@@ -1,11 +1,13 @@
 #pragma once
-// Icon 128, the program's window icon, as PNG bytes (64 x 64), generated at build time.
+// Icon 128, the program's window icon, as pixels (64 x 64, 0xAARRGGBB, row by row from the top),
+// generated at build time.
 
 #include <cstdint>
 #include <span>
 
 namespace tumbel::res {
 
-std::span<const std::uint8_t> programIconPng();
+inline constexpr int kProgramIconSize = 64;
+std::span<const std::uint32_t> programIconPixels();
 
 } // namespace tumbel::res

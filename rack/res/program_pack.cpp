@@ -1,7 +1,7 @@
 // The program's resources as a pack, so the player reads its own English resources and a loaded
 // language pack the same way.
 #include "program_resources.h"
-#include "skin_png.h"
+#include "skin_pixels.h"
 
 namespace tumbel::res {
 
@@ -10,7 +10,7 @@ const ResourcePack& programPack()
     static const ResourcePack pack{
         .version = kResourcePackVersion,
         .languageId = 0x0409,
-        .skinPng = baseSkinPng(),
+        .skinPixels = baseSkinPixels(),
         .strings = programStrings(),
         .environmentMenu = programEnvironmentMenu(),
         .skinMenu = programSkinMenu(),

@@ -7,7 +7,7 @@ if(NOT COMMAND tumbel_generate_skin_source)
   include(${CMAKE_CURRENT_LIST_DIR}/art/skin.cmake)
 endif()
 
-tumbel_generate_skin_source(tumbel_program_skin LANGUAGE en SYMBOL baseSkinPng)
+tumbel_generate_skin_source(tumbel_program_skin LANGUAGE en SYMBOL baseSkinPixels)
 add_library(tumbel-resources STATIC
   ${CMAKE_CURRENT_LIST_DIR}/strings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menus.cpp
@@ -22,5 +22,5 @@ target_include_directories(tumbel-resources PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(tumbel-resources PUBLIC ui platform Qt6::Widgets ${CMAKE_DL_LIBS})
 
 # Icon 128: the program's window icon, drawn by the same generator as the skin.
-tumbel_generate_icon(tumbel_icon_source SIZE 64 SYMBOL programIconPng)
+tumbel_generate_icon(tumbel_icon_source SIZE 64 SYMBOL programIconPixels)
 target_sources(tumbel-resources PRIVATE ${tumbel_icon_source})

@@ -13,16 +13,17 @@
 namespace tumbel::res {
 
 // Bumped whenever the layout of ResourcePack changes; a module of another version is not used.
-inline constexpr std::uint32_t kResourcePackVersion = 1;
+inline constexpr std::uint32_t kResourcePackVersion = 2;
 
 struct ResourcePack {
     std::uint32_t version = kResourcePackVersion;
-    std::uint16_t languageId = 0;                           // e.g. 0x0407 for German
-    std::span<const std::uint8_t> skinPng;                  // bitmap 132: the base skin, 300 x 520
-    std::span<const ui::StringEntry> strings;               // at least the tip texts 61204..61233
-    std::span<const ui::MenuItemTemplate> environmentMenu;  // menu 108
-    std::span<const ui::MenuItemTemplate> skinMenu;         // menu 145
-    const ui::DialogTemplate* attributeDialog = nullptr;    // dialog 140
+    std::uint16_t languageId = 0;                          // e.g. 0x0407 for German
+    std::span<const std::uint32_t> skinPixels;             // bitmap 132: the base skin, 300 x 520,
+                                                           // 0xAARRGGBB row by row from the top
+    std::span<const ui::StringEntry> strings;              // at least the tip texts 61204..61233
+    std::span<const ui::MenuItemTemplate> environmentMenu; // menu 108
+    std::span<const ui::MenuItemTemplate> skinMenu;        // menu 145
+    const ui::DialogTemplate* attributeDialog = nullptr;   // dialog 140
 };
 
 } // namespace tumbel::res

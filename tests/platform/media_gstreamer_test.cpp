@@ -12,9 +12,11 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gst_encode.h"
@@ -71,6 +73,40 @@ std::unique_ptr<MediaPlayer> makeProbe()
     auto probe = platform::createGstreamerMediaPlayer(MediaRole::Probe, "");
     probe->setAutoStart(false);
     return probe;
+}
+
+// The pipeline is built on a thread of its own while the owner goes on: the audio output is asked
+// for there, and only by the audible role. What the owner set before the build still holds after
+// it, and a player dropped before its first file ends its build first.
+TEST(GstMediaTest, ThePipelineIsBuiltBesideItsOwner)
+{
+    const std::string wave = writeSineWave("built-beside.wav", 0.2);
+    for (const MediaRole role : {MediaRole::Player, MediaRole::Probe}) {
+        SCOPED_TRACE(role == MediaRole::Player ? "player" : "probe");
+        int asked = 0; // read once the build has been waited for, which orders the write before
+        std::thread::id askedOn;
+        auto player = platform::createGstreamerMediaPlayer(role, std::function<std::string()>([&] {
+                                                               ++asked;
+                                                               askedOn = std::this_thread::get_id();
+                                                               return std::string(kClockedSink);
+                                                           }));
+        player->setVolume(-1500);
+        player->setMute(true);
+        player->setAutoStart(false);
+        player->setFileName(wave);
+        EXPECT_EQ(player->playState(), ps::kStopped);
+        EXPECT_NEAR(player->duration(), 0.2, 0.01);
+        EXPECT_EQ(player->volume(), -1500);
+        EXPECT_TRUE(player->mute());
+        EXPECT_EQ(asked, role == MediaRole::Player ? 1 : 0);
+        if (asked) {
+            EXPECT_NE(askedOn, std::this_thread::get_id());
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        auto player = makePlayer();
+        auto probe = makeProbe();
+    }
 }
 
 TEST(GstMediaTest, WavePlaysToItsEndOnce)

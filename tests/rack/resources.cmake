@@ -15,7 +15,8 @@ endfunction()
 set(test_packs ${CMAKE_CURRENT_BINARY_DIR}/packs)
 set(system_packs ${CMAKE_CURRENT_BINARY_DIR}/system-packs)
 tumbel_test_pack(tumbel-test-pack ${test_packs})
-tumbel_test_pack(tumbel-test-pack-other-version ${test_packs} TEST_PACK_VERSION=2)
+# Version 1: the layout before the skin became plain pixels.
+tumbel_test_pack(tumbel-test-pack-other-version ${test_packs} TEST_PACK_VERSION=1)
 tumbel_test_pack(tumbel-test-pack-no-entry ${test_packs} TEST_PACK_NO_ENTRY)
 tumbel_test_pack(tumbel-test-pack-system ${system_packs} TEST_PACK_TIP="Play from the search path")
 

@@ -20,9 +20,9 @@
 #include "skin_layout.h"
 
 namespace tumbel::res {
-std::span<const std::uint8_t> testSkinEn();
-std::span<const std::uint8_t> testSkinDe();
-std::span<const std::uint8_t> testSkinFr();
+std::span<const std::uint32_t> testSkinEn();
+std::span<const std::uint32_t> testSkinDe();
+std::span<const std::uint32_t> testSkinFr();
 } // namespace tumbel::res
 
 namespace {
@@ -40,9 +40,12 @@ void PrintTo(const SkinCase& c, std::ostream* out)
     *out << c.name;
 }
 
-QImage fromPng(std::span<const std::uint8_t> bytes)
+QImage fromPixels(std::span<const std::uint32_t> pixels)
 {
-    return QImage::fromData(bytes.data(), static_cast<int>(bytes.size()), "PNG");
+    if (pixels.size() != std::size_t(layout::kSkinWidth) * layout::kSkinHeight)
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(pixels.data()), layout::kSkinWidth, layout::kSkinHeight,
+                  layout::kSkinWidth * 4, QImage::Format_RGB32);
 }
 
 QImage fromBmp(const char* title)
@@ -53,9 +56,9 @@ QImage fromBmp(const char* title)
 const std::vector<SkinCase>& skins()
 {
     static const std::vector<SkinCase> cases = {
-        {"base_en", [] { return fromPng(tumbel::res::testSkinEn()); }},
-        {"base_de", [] { return fromPng(tumbel::res::testSkinDe()); }},
-        {"base_fr", [] { return fromPng(tumbel::res::testSkinFr()); }},
+        {"base_en", [] { return fromPixels(tumbel::res::testSkinEn()); }},
+        {"base_de", [] { return fromPixels(tumbel::res::testSkinDe()); }},
+        {"base_fr", [] { return fromPixels(tumbel::res::testSkinFr()); }},
         {"Midnight_bmp", [] { return fromBmp("Midnight"); }},
         {"Champagne_bmp", [] { return fromBmp("Champagne"); }},
     };

@@ -34,7 +34,7 @@ extern "C" __attribute__((visibility("default"))) const tumbel::res::ResourcePac
     static const tumbel::res::ResourcePack pack{
         .version = TEST_PACK_VERSION,
         .languageId = 0x0007,
-        .skinPng = {},
+        .skinPixels = {},
         .strings = kStrings,
         .environmentMenu = kMenu,
         .skinMenu = {},

@@ -150,6 +150,11 @@ std::unique_ptr<MediaPlayer> createMediaPlayer(MediaRole role);
 // Player role ("autoaudiosink", "fakesink sync=true", "pulsesink device=..."); a description that
 // does not parse falls back to "autoaudiosink". The Probe role ignores it.
 std::unique_ptr<MediaPlayer> createGstreamerMediaPlayer(MediaRole role, const std::string& audioSink);
+// The same, with the description asked for on the thread that builds the pipeline (see
+// audioSinkSetting, which may open the sound card to decide), so that making the player does not
+// wait for it. Not asked at all for the Probe role.
+std::unique_ptr<MediaPlayer> createGstreamerMediaPlayer(MediaRole role,
+                                                        std::function<std::string()> audioSink);
 // $OSTREL_AUDIO_SINK when set; otherwise, while the card's driver runs and its ALSA device opens
 // (platform/card_sound.h), "alsasink device=ostrel"; otherwise "autoaudiosink". Read on every call.
 std::string audioSinkSetting();

@@ -6,6 +6,11 @@
 // dispatchEvents() then acts on the owner's thread. Only the newest picture is kept, so a slow
 // UI drops pictures instead of holding up the streaming thread.
 //
+// Building the first playbin of a process loads GStreamer's registry and plugins, tens of
+// milliseconds. A player builds its playbin on a thread of its own from the moment it is made, so
+// that the program's window comes up meanwhile; the first file or stream waits for the build.
+// Until then volume and mute are only kept, and applied once the pipeline is there.
+//
 // Everything taken from GStreamer with a reference is held in the owners of gst_owned.h: a player
 // changes files thousands of times in a session, and one forgotten reference per change adds up.
 
@@ -23,9 +28,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "../media_events.h"
@@ -150,28 +158,23 @@ GstElement* makeAudioSink(const std::string& description)
 
 class GstMediaPlayer final : public MediaPlayer {
 public:
-    GstMediaPlayer(MediaRole role, const std::string& audioSink) : silent_(role == MediaRole::Probe)
+    GstMediaPlayer(MediaRole role, std::function<std::string()> audioSink) : silent_(role == MediaRole::Probe)
     {
-        if (!gstreamerReady())
-            return;
-        GstElement* playbin = makeElement("playbin");
-        if (!playbin)
-            return;
-        playbin_.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
-        // The sinks are floating: playbin takes them over.
-        GstElement* audio = silent_ ? makeSilentSink() : makeAudioSink(audioSink);
-        GstElement* video = silent_ ? makeSilentSink() : makePictureSink();
-        if (audio)
-            g_object_set(playbin_.get(), "audio-sink", audio, nullptr);
-        if (video)
-            g_object_set(playbin_.get(), "video-sink", video, nullptr);
-        gst_bus_set_sync_handler(bus().get(), &GstMediaPlayer::onBusMessage, this, nullptr);
-        applyVolume();
+        auto build = [this, sink = std::move(audioSink)] { return buildPlaybin(sink); };
+        try {
+            building_ = std::async(std::launch::async, std::move(build));
+        } catch (const std::system_error&) {
+            // No thread to be had: built here, as the first file would wait for it anyway.
+            std::promise<gst::ObjectRef<GstElement>> built;
+            built.set_value(build());
+            building_ = built.get_future();
+        }
     }
 
     ~GstMediaPlayer() override
     {
-        if (!playbin_)
+        // The build holds `this` in the picture sink's callbacks: it ends before the player does.
+        if (!pipelineReady())
             return;
         // NULL waits for the streaming threads, so no handler runs after this.
         gst_element_set_state(playbin_.get(), GST_STATE_NULL);
@@ -187,7 +190,7 @@ public:
         ++generation_;
         if (isStreamLocation(path))
             return openStream(path);
-        const bool usable = !path.empty() && playbin_ && isReadableRegularFile(path);
+        const bool usable = !path.empty() && pipelineReady() && isReadableRegularFile(path);
         // A wave file's length is in its header: probing it needs no pipeline at all, which
         // matters when a playlist of many files is loaded. The pipeline stays down until Play,
         // Pause or a seek needs it; the audible player's goes all the way down to NULL then, as
@@ -384,6 +387,42 @@ private:
 
     bool hasFile() const { return !fileName_.empty(); }
 
+    // Runs on the building thread: touches nothing of the player's but the picture sink's link
+    // back to it, which only streaming threads use, once the pipeline plays.
+    gst::ObjectRef<GstElement> buildPlaybin(const std::function<std::string()>& audioSink)
+    {
+        if (!gstreamerReady())
+            return {};
+        GstElement* made = makeElement("playbin");
+        if (!made)
+            return {};
+        gst::ObjectRef<GstElement> playbin{GST_ELEMENT(gst_object_ref_sink(made))};
+        // The sinks are floating: playbin takes them over.
+        GstElement* audio =
+            silent_ ? makeSilentSink() : makeAudioSink(audioSink ? audioSink() : std::string());
+        GstElement* video = silent_ ? makeSilentSink() : makePictureSink();
+        if (audio)
+            g_object_set(playbin.get(), "audio-sink", audio, nullptr);
+        if (video)
+            g_object_set(playbin.get(), "video-sink", video, nullptr);
+        return playbin;
+    }
+
+    // Waits for the build when it is still running; false when GStreamer or playbin is missing.
+    // The owner's thread is the only one that sets `playbin_`, before any streaming thread exists.
+    bool pipelineReady()
+    {
+        if (building_.valid()) {
+            playbin_ = building_.get();
+            if (playbin_) {
+                gst_bus_set_sync_handler(bus().get(), &GstMediaPlayer::onBusMessage, this, nullptr);
+                applyVolume();
+                g_object_set(playbin_.get(), "mute", gboolean(mute_), nullptr);
+            }
+        }
+        return bool(playbin_);
+    }
+
     gst::ObjectRef<GstBus> bus() const { return gst::ObjectRef<GstBus>{gst_element_get_bus(playbin_.get())}; }
 
     GstElement* makePictureSink()
@@ -541,7 +580,7 @@ private:
     void openStream(const std::string& uri)
     {
         unload(GST_STATE_READY);
-        if (!playbin_ || silent_)
+        if (silent_ || !pipelineReady())
             return closeFile();
         g_object_set(playbin_.get(), "uri", uri.c_str(), nullptr);
         fileName_ = uri;
@@ -650,7 +689,8 @@ private:
         gst_video_frame_unmap(&mapped);
     }
 
-    const bool silent_; // the probe: never heard nor seen
+    const bool silent_;                                // the probe: never heard nor seen
+    std::future<gst::ObjectRef<GstElement>> building_; // valid until the owner has taken the result
     gst::ObjectRef<GstElement> playbin_;
     MediaEvents events_;
     mutable std::mutex notesMutex_; // guards notes_, tags_ and lengthChanges_
@@ -680,9 +720,15 @@ private:
 
 } // namespace
 
+std::unique_ptr<MediaPlayer> createGstreamerMediaPlayer(MediaRole role,
+                                                        std::function<std::string()> audioSink)
+{
+    return std::make_unique<GstMediaPlayer>(role, std::move(audioSink));
+}
+
 std::unique_ptr<MediaPlayer> createGstreamerMediaPlayer(MediaRole role, const std::string& audioSink)
 {
-    return std::make_unique<GstMediaPlayer>(role, audioSink);
+    return createGstreamerMediaPlayer(role, [audioSink] { return audioSink; });
 }
 
 } // namespace platform
