@@ -16,6 +16,10 @@ namespace wire = platform::wire;
 constexpr std::size_t kMaxStateFileSize = 1024 * 1024;
 // A state file that is refused is kept under its name with this added.
 constexpr const char* kSetAsideSuffix = ".corrupt";
+// How long the state writer lets changes gather before it writes them. Long enough that a dragged
+// slider or a burst of requests is one write; short enough that little is lost when the process
+// is killed without being asked to stop (an orderly stop writes everything).
+constexpr std::chrono::milliseconds kStateSettle{250};
 
 std::vector<std::uint8_t> statusOnly(std::uint32_t status)
 {
@@ -31,8 +35,9 @@ DriverCore::DriverCore(const Machine& machine, const ServerOptions& options)
         report("cannot open the request log " + options_.requestLogFile.string() +
                "; logging in memory only");
     if (!options_.stateFile.empty())
-        stateWriter_ = std::make_unique<StateWriter>(options_.stateFile,
-                                                     [this](std::string_view message) { report(message); });
+        stateWriter_ = std::make_unique<StateWriter>(
+            options_.stateFile, [this] { return stateSnapshot(); },
+            [this](std::string_view message) { report(message); }, kStateSettle);
 }
 
 void DriverCore::flushState()
@@ -294,12 +299,17 @@ void DriverCore::persistIfDirty()
     publishCardState();
     const bool modelDirty = model_.takeDirty();
     const bool mixerDirty = mixer_.takeDirty();
-    if (!(modelDirty || mixerDirty) || !stateWriter_)
-        return;
+    if ((modelDirty || mixerDirty) && stateWriter_)
+        stateWriter_->markChanged();
+}
+
+std::string DriverCore::stateSnapshot()
+{
+    std::lock_guard lock(mutex_);
     nlohmann::json state = model_.saveState();
     if (!mixer_.empty())
         state["mixers"] = mixer_.saveState();
-    stateWriter_->submit(state.dump(2) + "\n");
+    return state.dump(2) + "\n";
 }
 
 } // namespace sim

@@ -73,8 +73,10 @@ private:
     void setStateFileAside(const std::string& why);
     nlohmann::json saveStatus();
     // After every request and command, with mutex_ held: publishes the effect state when it
-    // changed, and writes the model's state when the last call left it dirty.
+    // changed, and has the model's state written when the last call left it dirty.
     void persistIfDirty();
+    // The state file's content; on the state writer's thread, so it takes mutex_.
+    std::string stateSnapshot();
     void publishCardState();
     nlohmann::json armTrigger(const nlohmann::json& command);
     // Runs the commands armed for requests of `set`, once each.

@@ -5,8 +5,10 @@
 
 namespace sim {
 
-StateWriter::StateWriter(std::filesystem::path file, std::function<void(std::string_view)> report)
-    : file_(std::move(file)), report_(std::move(report)), thread_([this] { run(); })
+StateWriter::StateWriter(std::filesystem::path file, std::function<std::string()> snapshot,
+                         std::function<void(std::string_view)> report, std::chrono::milliseconds settle)
+    : file_(std::move(file)), snapshot_(std::move(snapshot)), report_(std::move(report)), settle_(settle),
+      thread_([this] { run(); })
 {
 }
 
@@ -20,11 +22,13 @@ StateWriter::~StateWriter()
     thread_.join();
 }
 
-void StateWriter::submit(std::string content)
+void StateWriter::markChanged()
 {
     {
         std::lock_guard lock(mutex_);
-        pending_ = std::move(content);
+        if (marked_)
+            return; // the writer is already settling or will come back for it
+        marked_ = true;
     }
     changed_.notify_all();
 }
@@ -32,7 +36,10 @@ void StateWriter::submit(std::string content)
 void StateWriter::flush()
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !pending_ && !writing_; });
+    ++flushing_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !marked_ && !writing_; });
+    --flushing_;
 }
 
 std::optional<std::string> StateWriter::lastFailure() const
@@ -45,13 +52,15 @@ void StateWriter::run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return pending_ || quit_; });
-        if (!pending_)
+        changed_.wait(lock, [this] { return marked_ || quit_; });
+        if (!marked_)
             return; // quit with nothing left to write
-        std::string content = std::move(*pending_);
-        pending_.reset();
+        // Changes that come meanwhile join this write, unless someone waits for it.
+        changed_.wait_for(lock, settle_, [this] { return flushing_ > 0 || quit_; });
+        marked_ = false;
         writing_ = true;
         lock.unlock();
+        const std::string content = snapshot_();
         std::string error;
         const bool written = replaceFileAtomically(file_, content, platform::kPrivateFileMode, error);
         if (!written)
