@@ -46,16 +46,15 @@ void CVorlaneView::rememberList(bool restore)
     // No file yet (a first run) or one that cannot be read: the list starts empty.
     if (pla::readFile(file, paths) || paths.empty())
         return;
+    fontPreload_.emplace();
     // Probing a long list entry by entry would hold up the first paint for seconds.
-    playback_.loadUnprobed(paths);
+    playback_.loadUnprobed(std::move(paths));
     const std::filesystem::path settings = settingsFile();
     const int current = platform::profile::readInt(settings, kSection, kCurrentKey, 0);
     const int ms = platform::profile::readInt(settings, kSection, kPlaceKey, 0);
-    // The entry that was current is gone: the list starts at its first entry, as a loaded one does.
-    if (playback_.probeNow(current))
-        playback_.resume(current, ms > 0 ? ms / 1000.0 : 0.0);
-    else
-        playback_.cue(0);
+    // Shown as current at once; opened, and held at its place, once the panel has painted.
+    playback_.cue(current >= 0 && current < playback_.count() ? current : 0);
+    rememberedPlace_ = RememberedPlace{current, ms};
     lengthProbe_.setInterval(0);
     connect(&lengthProbe_, &QTimer::timeout, this, [this] {
         if (!playback_.probeSome(kProbeSlice))
@@ -64,6 +63,18 @@ void CVorlaneView::rememberList(bool restore)
     lengthProbeDue_ = true;
     // Loading it is no change to write back.
     listSave_.stop();
+}
+
+void CVorlaneView::restoreRememberedPlace()
+{
+    const std::optional<RememberedPlace> place = std::exchange(rememberedPlace_, std::nullopt);
+    if (!place)
+        return;
+    // The entry that was current is gone: the list starts at its first entry, as a loaded one does.
+    if (playback_.probeNow(place->entry))
+        playback_.resume(place->entry, place->ms > 0 ? place->ms / 1000.0 : 0.0);
+    else
+        playback_.cue(0);
 }
 
 void CVorlaneView::writeRememberedList()

@@ -184,13 +184,16 @@ int main(int argc, char** argv)
     // The list of the previous run comes back, unless files named here replace it.
     rack.view().rememberList(files.empty());
     tumbel::addCommandLineFiles(rack.view(), files);
-    // Desktop media controls, when a session bus is there (without one the player runs as ever),
-    // and a desktop notification per entry started, when the settings ask for it. Both wait for
-    // the window: reaching the bus takes a few milliseconds that the first paint need not wait for.
+    // Once the window is up: the remembered entry is opened at its place, then the desktop media
+    // controls (when a session bus is there; without one the player runs as ever) and a desktop
+    // notification per entry started (when the settings ask for it) come up; a controller never
+    // sees the entry before it is at its place. Opening waits for the player's pipeline, and
+    // reaching the bus takes a few milliseconds, neither of which the first paint need wait for.
     std::unique_ptr<tumbel::MprisService> mpris;
     std::unique_ptr<tumbel::TrackNotifier> notifier;
     FirstPaint desktopServices(
         [&] {
+            rack.view().restoreRememberedPlace();
             mpris = tumbel::MprisService::publish(rack.view());
             notifier = tumbel::TrackNotifier::start(rack.view());
         },

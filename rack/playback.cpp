@@ -457,13 +457,13 @@ void Playback::appendPlayable(const std::vector<std::string>& paths)
     }
 }
 
-void Playback::loadUnprobed(const std::vector<std::string>& paths)
+void Playback::loadUnprobed(std::vector<std::string> paths)
 {
     Batch batch(*this);
     list_.clear();
     list_.reserve(paths.size());
-    for (const std::string& path : paths)
-        list_.push_back({path, kUnknownLength, {}, true});
+    for (std::string& path : paths)
+        list_.push_back({std::move(path), kUnknownLength, {}, true});
     listChanged();
     top_ = 0;
     current_ = 0;

@@ -159,7 +159,7 @@ public:
     // The paths replace the list at once, unprobed: their lengths show as unknown until
     // probeSome() has learned them, and those that cannot be played leave the list then. For a
     // list too long to probe before the panel shows (the list kept from the previous run).
-    void loadUnprobed(const std::vector<std::string>& paths);
+    void loadUnprobed(std::vector<std::string> paths);
     // Probes unprobed entries until `budget` has passed (at least one); true while some are left.
     bool probeSome(std::chrono::steady_clock::duration budget);
     // Probes entry `index` now if it is unprobed; false when it cannot be played and has left.

@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "drvctl/driver_link.h"
 #include "mixer/rack_mixer.h"
@@ -25,6 +26,7 @@
 #include "rack_state.h"
 #include "recorder_state.h"
 #include "skin_source.h"
+#include "ui/font_list_preload.h"
 
 namespace ui {
 class FdNotifier;
@@ -118,8 +120,11 @@ public:
 
     // Keeps the list, the current entry and the place in it from this run to the next
     // (list_memory.cpp); with `restore` the list the previous run left starts it. Called by the
-    // program once the panel has started.
+    // program once the panel has started. The remembered entry shows as current at once; it is
+    // opened and held at its place by restoreRememberedPlace(), which the program calls once the
+    // panel has painted (opening waits for the player's pipeline, which the paint need not).
     void rememberList(bool restore);
+    void restoreRememberedPlace();
     // <system root>/tumbel.ini.
     std::filesystem::path settingsFile() const;
 
@@ -205,9 +210,17 @@ private:
     bool started_ = false;
     bool shutDown_ = false;
     bool rememberList_ = false;
-    QTimer listSave_;             // a moment after the list changed, the remembered list is written
-    QTimer lengthProbe_;          // learns the remembered list's lengths a slice at a time once it shows
-    bool lengthProbeDue_ = false; // started by the first paint or tick
+    QTimer listSave_;    // a moment after the list changed, the remembered list is written
+    QTimer lengthProbe_; // learns the remembered list's lengths a slice at a time once it shows
+    // The remembered list's rows are the first text drawn: the font list loads while the entry
+    // that was current is opened, which waits for the player's pipeline.
+    std::optional<ui::FontListPreload> fontPreload_;
+    struct RememberedPlace {
+        int entry; // its index in the list
+        int ms;    // where in it
+    };
+    std::optional<RememberedPlace> rememberedPlace_; // until restoreRememberedPlace()
+    bool lengthProbeDue_ = false;                    // started by the first paint or tick
     std::function<void()> afterTick_;
 
     // Declared after the model they reach, so they go first: no event arrives once it is gone.
