@@ -28,6 +28,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -160,7 +161,15 @@ class GstMediaPlayer final : public MediaPlayer {
 public:
     GstMediaPlayer(MediaRole role, std::function<std::string()> audioSink) : silent_(role == MediaRole::Probe)
     {
-        auto build = [this, sink = std::move(audioSink)] { return buildPlaybin(sink); };
+        auto build = [this, sink = std::move(audioSink)]() -> gst::ObjectRef<GstElement> {
+            // Nothing thrown here may reach the owner through the future: no pipeline instead.
+            try {
+                return buildPlaybin(sink);
+            } catch (const std::exception& e) {
+                debug::output(std::string("GStreamer: cannot build the player: ") + e.what() + "\n");
+                return {};
+            }
+        };
         try {
             building_ = std::async(std::launch::async, std::move(build));
         } catch (const std::system_error&) {
