@@ -2,6 +2,8 @@
 
 #include <alsa/asoundlib.h>
 
+#include "alsa_library.h"
+
 #include "platform/card_sound.h"
 #include "platform/driver_presence.h"
 #include "platform/system.h"
@@ -14,13 +16,13 @@ namespace {
 bool alsaDefinesPcm(const char* name)
 {
     snd_config_t* top = nullptr;
-    if (snd_config_update_ref(&top) < 0)
+    if (!alsa::library() || alsa::loaded().config_update_ref(&top) < 0)
         return false;
     snd_config_t* pcms = nullptr;
     snd_config_t* node = nullptr;
-    const bool defined =
-        snd_config_search(top, "pcm", &pcms) == 0 && snd_config_search(pcms, name, &node) == 0;
-    snd_config_unref(top);
+    const bool defined = alsa::loaded().config_search(top, "pcm", &pcms) == 0 &&
+                         alsa::loaded().config_search(pcms, name, &node) == 0;
+    alsa::loaded().config_unref(top);
     return defined;
 }
 
@@ -36,9 +38,10 @@ std::optional<std::string> cardAlsaDevice()
 bool alsaPlaybackOpens(const std::string& device)
 {
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+    if (!alsa::library() ||
+        alsa::loaded().pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
         return false;
-    snd_pcm_close(pcm);
+    alsa::loaded().pcm_close(pcm);
     return true;
 }
 

@@ -23,6 +23,8 @@
 // the rear pair before centre and LFE); otherwise they are passed through as they are.
 #include <alsa/asoundlib.h>
 
+#include "alsa_library.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -69,7 +71,7 @@ void alsaErrorToDebugOutput(const char* file, int line, const char* function, in
 void routeAlsaDiagnostics()
 {
     static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(&alsaErrorToDebugOutput); });
+    std::call_once(once, [] { alsa::loaded().lib_error_set_handler(&alsaErrorToDebugOutput); });
 }
 
 WaveOutError fromOpenError(int error)
@@ -116,7 +118,7 @@ std::vector<unsigned> channelRoute(snd_pcm_t* pcm, const WaveFormatExtensible& f
     }
     if (positions.size() != f.channels)
         return {};
-    snd_pcm_chmap_t* map = snd_pcm_get_chmap(pcm);
+    snd_pcm_chmap_t* map = alsa::loaded().pcm_get_chmap(pcm);
     if (!map)
         return {};
     std::vector<unsigned> route;
@@ -232,7 +234,7 @@ public:
         }
         wake_.notify_all();
         worker_.join();
-        snd_pcm_close(pcm_);
+        alsa::loaded().pcm_close(pcm_);
         closed_ = true;
         return WaveOutError::Ok;
     }
@@ -375,8 +377,8 @@ void AlsaWaveOut::serveReset(std::unique_lock<std::mutex>& lock)
     current_ = nullptr;
     lock.unlock();
 
-    snd_pcm_drop(pcm_);
-    snd_pcm_prepare(pcm_);
+    alsa::loaded().pcm_drop(pcm_);
+    alsa::loaded().pcm_prepare(pcm_);
     framesWritten_ = 0;
     pausedInDevice_ = false;
     restartStallWatch();
@@ -428,15 +430,15 @@ void AlsaWaveOut::writeSome(std::vector<WaveHeader*>& heard)
     snd_pcm_sframes_t count =
         snd_pcm_sframes_t(std::min<snd_pcm_uframes_t>(left / shape_.frameBytes, shape_.period));
     if (count > 0) {
-        snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_);
+        snd_pcm_sframes_t room = alsa::loaded().pcm_avail_update(pcm_);
         if (room >= 0 && room < count) {
             // A full ring that has not started yet would never make room.
-            if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
-                snd_pcm_start(pcm_);
-            const int ready = snd_pcm_wait(pcm_, int(kLongestPoll.count()));
+            if (alsa::loaded().pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
+                alsa::loaded().pcm_start(pcm_);
+            const int ready = alsa::loaded().pcm_wait(pcm_, int(kLongestPoll.count()));
             if (ready == 0)
                 return; // no room yet: the loop serves requests and watches for a stall meanwhile
-            room = ready < 0 ? ready : snd_pcm_avail_update(pcm_);
+            room = ready < 0 ? ready : alsa::loaded().pcm_avail_update(pcm_);
         }
         if (room < 0) {
             recoverFrom(int(room), heard);
@@ -446,7 +448,7 @@ void AlsaWaveOut::writeSome(std::vector<WaveHeader*>& heard)
     }
     if (count > 0) {
         const std::byte* frames = framesForDevice(current_->data + currentOffset_, snd_pcm_uframes_t(count));
-        const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, frames, snd_pcm_uframes_t(count));
+        const snd_pcm_sframes_t written = alsa::loaded().pcm_writei(pcm_, frames, snd_pcm_uframes_t(count));
         if (written < 0) {
             if (written != -EAGAIN)
                 recoverFrom(int(written), heard);
@@ -466,7 +468,7 @@ void AlsaWaveOut::writeSome(std::vector<WaveHeader*>& heard)
 void AlsaWaveOut::recoverFrom(int error, std::vector<WaveHeader*>& heard)
 {
     everythingHeard(heard);
-    if (failed_ || snd_pcm_recover(pcm_, error, 1) < 0)
+    if (failed_ || alsa::loaded().pcm_recover(pcm_, error, 1) < 0)
         failed_ = true;
 }
 
@@ -495,7 +497,7 @@ std::chrono::milliseconds AlsaWaveOut::framesToTime(std::uint64_t frames) const
 // position is then taken as unchanged).
 std::optional<std::uint64_t> AlsaWaveOut::framesPlayed()
 {
-    switch (snd_pcm_state(pcm_)) {
+    switch (alsa::loaded().pcm_state(pcm_)) {
     case SND_PCM_STATE_PREPARED:
         return 0; // not started: nothing has played (a sound-server PCM has no delay yet)
     case SND_PCM_STATE_RUNNING:
@@ -505,7 +507,7 @@ std::optional<std::uint64_t> AlsaWaveOut::framesPlayed()
         return std::nullopt;
     }
     snd_pcm_sframes_t delay = 0;
-    if (snd_pcm_delay(pcm_, &delay) < 0)
+    if (alsa::loaded().pcm_delay(pcm_, &delay) < 0)
         return std::nullopt;
     const std::uint64_t pending = std::uint64_t(std::max<snd_pcm_sframes_t>(delay, 0));
     return framesWritten_ > pending ? framesWritten_ - pending : 0;
@@ -515,7 +517,7 @@ std::optional<std::chrono::milliseconds> AlsaWaveOut::collectHeard(std::vector<W
 {
     if (playing_.empty())
         return std::nullopt;
-    const snd_pcm_state_t state = failed_ ? SND_PCM_STATE_DISCONNECTED : snd_pcm_state(pcm_);
+    const snd_pcm_state_t state = failed_ ? SND_PCM_STATE_DISCONNECTED : alsa::loaded().pcm_state(pcm_);
     if (state == SND_PCM_STATE_XRUN || state == SND_PCM_STATE_SUSPENDED ||
         state == SND_PCM_STATE_DISCONNECTED) {
         // The device ran dry, was suspended or went away: everything given to it has been played.
@@ -558,24 +560,24 @@ std::optional<std::chrono::milliseconds> AlsaWaveOut::watchForStall(std::uint64_
         return allowed - idle;
     // What it still claims to hold would have played by now: it will not play it any more.
     everythingHeard(heard);
-    snd_pcm_drop(pcm_);
-    snd_pcm_prepare(pcm_);
+    alsa::loaded().pcm_drop(pcm_);
+    alsa::loaded().pcm_prepare(pcm_);
     return std::nullopt;
 }
 
 void AlsaWaveOut::startIfWaiting()
 {
     // Out of data before the start threshold was reached: let what is there play.
-    if (!failed_ && !playing_.empty() && snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
-        snd_pcm_start(pcm_);
+    if (!failed_ && !playing_.empty() && alsa::loaded().pcm_state(pcm_) == SND_PCM_STATE_PREPARED)
+        alsa::loaded().pcm_start(pcm_);
 }
 
 void AlsaWaveOut::applyPause(bool paused)
 {
-    if (paused && shape_.canPause && snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING)
-        pausedInDevice_ = snd_pcm_pause(pcm_, 1) == 0;
+    if (paused && shape_.canPause && alsa::loaded().pcm_state(pcm_) == SND_PCM_STATE_RUNNING)
+        pausedInDevice_ = alsa::loaded().pcm_pause(pcm_, 1) == 0;
     else if (!paused && pausedInDevice_) {
-        snd_pcm_pause(pcm_, 0);
+        alsa::loaded().pcm_pause(pcm_, 0);
         pausedInDevice_ = false;
     }
     if (!paused)
@@ -591,22 +593,24 @@ public:
 
     Opened open(const WaveFormatExtensible& format, WaveOutCallback callback) override
     {
+        if (!alsa::library())
+            return {fromOpenError(-ENODEV), nullptr}; // no ALSA on this machine: no device either
         routeAlsaDiagnostics();
         if (!playable(format))
             return {WaveOutError::BadFormat, nullptr};
         snd_pcm_t* pcm = nullptr;
-        int error = snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+        int error = alsa::loaded().pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
         if (error < 0)
             return {fromOpenError(error), nullptr};
-        error =
-            snd_pcm_set_params(pcm, *alsaSampleFormat(format.bitsPerSample), SND_PCM_ACCESS_RW_INTERLEAVED,
-                               format.channels, format.samplesPerSec, 1, kLatencyMicroseconds);
+        error = alsa::loaded().pcm_set_params(pcm, *alsaSampleFormat(format.bitsPerSample),
+                                              SND_PCM_ACCESS_RW_INTERLEAVED, format.channels,
+                                              format.samplesPerSec, 1, kLatencyMicroseconds);
         snd_pcm_uframes_t ring = 0;
         DeviceShape shape;
         if (error == 0)
-            error = snd_pcm_get_params(pcm, &ring, &shape.period);
+            error = alsa::loaded().pcm_get_params(pcm, &ring, &shape.period);
         if (error < 0) {
-            snd_pcm_close(pcm);
+            alsa::loaded().pcm_close(pcm);
             return {fromOpenError(error), nullptr};
         }
         shape.sampleBytes = format.bitsPerSample / 8u;
@@ -614,10 +618,10 @@ public:
         shape.rate = format.samplesPerSec;
         shape.period = std::max<snd_pcm_uframes_t>(shape.period, 1);
         snd_pcm_hw_params_t* params = nullptr;
-        if (snd_pcm_hw_params_malloc(&params) == 0) {
-            shape.canPause =
-                snd_pcm_hw_params_current(pcm, params) == 0 && snd_pcm_hw_params_can_pause(params);
-            snd_pcm_hw_params_free(params);
+        if (alsa::loaded().pcm_hw_params_malloc(&params) == 0) {
+            shape.canPause = alsa::loaded().pcm_hw_params_current(pcm, params) == 0 &&
+                             alsa::loaded().pcm_hw_params_can_pause(params);
+            alsa::loaded().pcm_hw_params_free(params);
         }
         shape.route = channelRoute(pcm, format);
         return {WaveOutError::Ok, std::make_unique<AlsaWaveOut>(pcm, std::move(shape), std::move(callback))};

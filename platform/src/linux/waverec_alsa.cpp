@@ -11,6 +11,8 @@
 // filled again with what follows, until the spool is played out.
 #include <alsa/asoundlib.h>
 
+#include "alsa_library.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -56,23 +58,26 @@ protected:
     {
         // Non-blocking, so a device held by someone else answers at once instead of hanging.
         snd_pcm_t* pcm = nullptr;
-        if (snd_pcm_open(&pcm, captureDevice_.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0)
+        if (!alsa::library() || alsa::loaded().pcm_open(&pcm, captureDevice_.c_str(), SND_PCM_STREAM_CAPTURE,
+                                                        SND_PCM_NONBLOCK) < 0)
             return WaveRecError::NoDevice;
-        snd_pcm_close(pcm);
+        alsa::loaded().pcm_close(pcm);
         return WaveRecError::Ok;
     }
 
     WaveRecError startCapture(waverec::Spool& spool, const WaveRecFormat& format) override
     {
         snd_pcm_t* pcm = nullptr;
-        if (snd_pcm_open(&pcm, captureDevice_.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0)
+        if (!alsa::library() || alsa::loaded().pcm_open(&pcm, captureDevice_.c_str(), SND_PCM_STREAM_CAPTURE,
+                                                        SND_PCM_NONBLOCK) < 0)
             return WaveRecError::NoDevice;
         snd_pcm_uframes_t ring = 0;
         snd_pcm_uframes_t period = 0;
-        if (snd_pcm_set_params(pcm, *alsaSampleFormat(format.bitsPerSample), SND_PCM_ACCESS_RW_INTERLEAVED,
-                               format.channels, format.samplesPerSec, 1, kCaptureLatencyMicroseconds) < 0 ||
-            snd_pcm_get_params(pcm, &ring, &period) < 0) {
-            snd_pcm_close(pcm);
+        if (alsa::loaded().pcm_set_params(pcm, *alsaSampleFormat(format.bitsPerSample),
+                                          SND_PCM_ACCESS_RW_INTERLEAVED, format.channels,
+                                          format.samplesPerSec, 1, kCaptureLatencyMicroseconds) < 0 ||
+            alsa::loaded().pcm_get_params(pcm, &ring, &period) < 0) {
+            alsa::loaded().pcm_close(pcm);
             return WaveRecError::NoDevice;
         }
         stopping_ = false;
@@ -152,20 +157,22 @@ private:
     void capture(snd_pcm_t* pcm, waverec::Spool& spool, WaveRecFormat format, snd_pcm_uframes_t period)
     {
         std::vector<std::byte> frames(period * format.blockAlign);
-        snd_pcm_start(pcm);
+        alsa::loaded().pcm_start(pcm);
         while (!stopping_) {
             // A bounded wait, so that stop is seen even when the device delivers nothing.
-            const int ready = snd_pcm_wait(pcm, kCaptureWaitMs);
+            const int ready = alsa::loaded().pcm_wait(pcm, kCaptureWaitMs);
             if (ready == 0)
                 continue;
-            const snd_pcm_sframes_t got = ready < 0 ? ready : snd_pcm_readi(pcm, frames.data(), period);
+            const snd_pcm_sframes_t got =
+                ready < 0 ? ready : alsa::loaded().pcm_readi(pcm, frames.data(), period);
             if (got == -EAGAIN)
                 continue;
             if (got < 0) {
                 // An overrun: the frames the device dropped are lost, the recording goes on.
-                if (snd_pcm_recover(pcm, int(got), 1) < 0)
+                if (alsa::loaded().pcm_recover(pcm, int(got), 1) < 0)
                     break;
-                snd_pcm_start(pcm); // recovered streams are only prepared; waiting alone never starts them
+                alsa::loaded().pcm_start(
+                    pcm); // recovered streams are only prepared; waiting alone never starts them
                 continue;
             }
             const std::uint64_t room =
@@ -178,8 +185,8 @@ private:
             if (bytes < std::uint64_t(got) * format.blockAlign)
                 break; // as long as a wave file can be
         }
-        snd_pcm_drop(pcm);
-        snd_pcm_close(pcm);
+        alsa::loaded().pcm_drop(pcm);
+        alsa::loaded().pcm_close(pcm);
         std::lock_guard lock(mutex_);
         running_ = false;
         changed_.notify_all();
