@@ -57,6 +57,10 @@ void CVorlaneView::rememberList(bool restore)
     rememberedPlace_ = RememberedPlace{current, ms};
     lengthProbe_.setInterval(0);
     connect(&lengthProbe_, &QTimer::timeout, this, [this] {
+        // A slice may take entries that cannot be played out of the list, which moves the rest:
+        // the remembered entry, known by its index, is opened before any slice runs (a panel that
+        // never paints starts its slices on the first tick, before the program's call).
+        restoreRememberedPlace();
         if (!playback_.probeSome(kProbeSlice))
             lengthProbe_.stop();
     });

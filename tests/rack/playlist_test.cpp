@@ -1,13 +1,16 @@
 // The playlist commands on simulated media: what enters the list, how the indices follow an
 // edit, and playlist files saved and loaded through the dialogs.
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 
 #include "button_ids.h"
 #include "planted_fifo.h"
+#include "platform/profile.h"
 #include "playing_rack.h"
+#include "playlist_file.h"
 
 namespace {
 
@@ -87,6 +90,33 @@ TEST_F(Playlist, AListLoadedUnprobedLearnsItsLengthsAfterAndDropsWhatCannotPlay)
     EXPECT_EQ(paths(p), (std::vector<std::string>{kept[0], kept[2]}));
     EXPECT_EQ(p.current(), 1);
     EXPECT_TRUE(p.restartDue());
+}
+
+// The remembered list comes back unprobed; entries that cannot be played leave it while its
+// lengths are learned, a slice at a time once the panel shows. The entry that was current is
+// opened first, by its index, so entries leaving before it do not make another one current. Here
+// the panel's first tick starts the slices, as for a panel that is never painted.
+TEST_F(Playlist, TheRememberedEntryStaysCurrentWhenEntriesBeforeItLeave)
+{
+    const std::vector<std::string> remembered = {pla("gone1.json"), pla("gone2.json"),
+                                                 PlayingRack::media("a.json", 30),
+                                                 PlayingRack::media("b.json", 20)};
+    ASSERT_FALSE(tumbel::pla::writeFile(testsupport::sandbox().root / "tumbel-list.pla", remembered));
+    ASSERT_FALSE(platform::profile::writeInt(rack.view().settingsFile(), "Settings", "List_Current", 3));
+    tumbel::CVorlaneView& view = rack.view();
+    tumbel::Playback& p = rack.playback();
+
+    view.rememberList(true);
+    ASSERT_EQ(p.count(), 4);
+    EXPECT_EQ(p.entries()[static_cast<std::size_t>(p.current())].path, remembered[3]) << "shown at once";
+    view.OnTick();
+    for (int turn = 0; turn < 100 && std::any_of(p.entries().begin(), p.entries().end(),
+                                                 [](const tumbel::PlaylistEntry& e) { return e.unprobed; });
+         ++turn)
+        QCoreApplication::processEvents();
+    view.restoreRememberedPlace(); // the program's own call, which came late here
+    EXPECT_EQ(paths(p), (std::vector<std::string>{remembered[2], remembered[3]}));
+    EXPECT_EQ(p.entries()[static_cast<std::size_t>(p.current())].path, remembered[3]);
 }
 
 TEST_F(Playlist, AddKeepsTheDialogsOrderAndLeavesOutWhatCannotPlay)
