@@ -212,8 +212,8 @@ private:
     bool rememberList_ = false;
     QTimer listSave_;    // a moment after the list changed, the remembered list is written
     QTimer lengthProbe_; // learns the remembered list's lengths a slice at a time once it shows
-    // The remembered list's rows are the first text drawn: the font list loads while the entry
-    // that was current is opened, which waits for the player's pipeline.
+    // The remembered list's rows are the first text the panel draws: the font list loads on a
+    // thread of its own while the list is read and the rest of the start goes on.
     std::optional<ui::FontListPreload> fontPreload_;
     struct RememberedPlace {
         int entry; // its index in the list
