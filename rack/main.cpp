@@ -54,6 +54,30 @@ void useOffscreenWhenHeadless()
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
+// The panel changes a few small pieces on every tick. With X shared-memory images Qt waits for
+// the server to finish reading the last image before it paints again, a round trip per tick;
+// sending so few pixels over the connection costs less (measured: about a sixth of an idle
+// player's CPU). The choice is made only for this process, unless the user made it: programs it
+// starts later keep the environment it was given.
+class XImagesOverTheConnection {
+public:
+    XImagesOverTheConnection() : chosen_(std::getenv(kVariable) != nullptr)
+    {
+        if (!chosen_)
+            ::setenv(kVariable, "1", 1);
+    }
+    // Call once the application object (and its X connection) exists.
+    void restoreEnvironment()
+    {
+        if (!chosen_)
+            ::unsetenv(kVariable);
+    }
+
+private:
+    static constexpr const char* kVariable = "QT_XCB_NO_MITSHM";
+    bool chosen_;
+};
+
 constexpr const char* kUsage =
     "Usage: tumbel [--screenshot FILE | --close-when-painted] [--] [FILE...]\n"
     "\n"
@@ -135,7 +159,9 @@ int main(int argc, char** argv)
     }
 
     useOffscreenWhenHeadless();
+    XImagesOverTheConnection xImages;
     QApplication app(argc, argv);
+    xImages.restoreEnvironment();
     QApplication::setApplicationName(QStringLiteral("tumbel"));
     // A player already running on the session takes the files and comes to the front; a
     // screenshot run is a player of its own.

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "cd_track_path.h"
 #include "pointer_mapping.h"
@@ -85,13 +87,41 @@ PanelDisplay::PanelDisplay()
     : panel_(kPanelWidth, kPanelHeight, QImage::Format_RGB32), listFont_(listFont()), titleFont_(titleFont())
 {
     panel_.fill(Qt::black);
+    shown_ = panel_.copy();
 }
+
+PanelDisplay::~PanelDisplay() = default;
 
 QRegion PanelDisplay::takeDirty()
 {
-    QRegion dirty = dirty_;
-    dirty_ = QRegion();
-    return dirty;
+    // Most elements are drawn again on every tick with what they already show. A repaint costs a
+    // round trip to the window system and a copy of the area, so only the rows whose pixels
+    // differ from what the window was last given are handed on.
+    QRegion changed;
+    const std::size_t bytesPerPixel = 4;
+    for (const QRect& touched : std::exchange(dirty_, QRegion())) {
+        const QRect area = touched.intersected(panel_.rect());
+        const auto rowDiffers = [&](int y) {
+            const std::size_t offset = static_cast<std::size_t>(area.left()) * bytesPerPixel;
+            return std::memcmp(panel_.constScanLine(y) + offset, shown_.constScanLine(y) + offset,
+                               static_cast<std::size_t>(area.width()) * bytesPerPixel) != 0;
+        };
+        int first = area.top();
+        while (first <= area.bottom() && !rowDiffers(first))
+            ++first;
+        if (first > area.bottom())
+            continue;
+        int last = area.bottom();
+        while (!rowDiffers(last))
+            --last;
+        const QRect rows(area.left(), first, area.width(), last - first + 1);
+        for (int y = rows.top(); y <= rows.bottom(); ++y)
+            std::memcpy(shown_.scanLine(y) + static_cast<std::size_t>(rows.left()) * bytesPerPixel,
+                        panel_.constScanLine(y) + static_cast<std::size_t>(rows.left()) * bytesPerPixel,
+                        static_cast<std::size_t>(rows.width()) * bytesPerPixel);
+        changed += rows;
+    }
+    return changed;
 }
 
 void PanelDisplay::drawStatic(const QImage& skin)
@@ -99,19 +129,47 @@ void PanelDisplay::drawStatic(const QImage& skin)
     QPainter p(&panel_);
     p.drawImage(QPoint(0, 0), skin, QRect(0, 0, kPanelWidth, kPanelHeight));
     dirty_ += panel_.rect();
+    textsShown_.clear();
+}
+
+bool PanelDisplay::showsAlready(const ShownText& text)
+{
+    const auto same = std::find_if(textsShown_.begin(), textsShown_.end(),
+                                   [&](const ShownText& shown) { return shown.box == text.box; });
+    if (same != textsShown_.end()) {
+        if (*same == text)
+            return true;
+        *same = text;
+        return false;
+    }
+    textsShown_.push_back(text);
+    return false;
+}
+
+void PanelDisplay::forgetTextsUnder(const QRect& area)
+{
+    std::erase_if(textsShown_, [&](const ShownText& shown) { return shown.box.intersects(area); });
 }
 
 void PanelDisplay::begin(const QImage& skin)
 {
     skin_ = &skin;
-    painter_ = new QPainter(&panel_);
-    painter_->setBackgroundMode(Qt::TransparentMode);
+}
+
+QPainter& PanelDisplay::painter()
+{
+    // Made on first use: a tick that draws no text copies pieces of the skin only, and setting a
+    // painter up costs more than most ticks' copying.
+    if (!painter_) {
+        painter_ = std::make_unique<QPainter>(&panel_);
+        painter_->setBackgroundMode(Qt::TransparentMode);
+    }
+    return *painter_;
 }
 
 void PanelDisplay::end()
 {
-    delete painter_;
-    painter_ = nullptr;
+    painter_.reset();
     skin_ = nullptr;
 }
 
@@ -122,8 +180,27 @@ void PanelDisplay::restore(const QRect& area)
 
 void PanelDisplay::copy(const QPoint& from, const QSize& size, const QPoint& to)
 {
-    painter_->drawImage(to, *skin_, QRect(from, size));
-    dirty_ += QRect(to, size);
+    // Skin and panel are both opaque 32-bit images, so drawing a piece of one on the other is a
+    // copy of rows; done directly it skips the painter's setup, which a tick pays some twenty times.
+    forgetTextsUnder(QRect(to, size));
+    if (skin_->format() != panel_.format()) {
+        painter().drawImage(to, *skin_, QRect(from, size));
+        dirty_ += QRect(to, size);
+        return;
+    }
+    const QRect source = QRect(from, size).intersected(skin_->rect());
+    const QRect target = source.translated(to - from).intersected(panel_.rect());
+    if (target.isEmpty())
+        return;
+    const QPoint sourceTopLeft = target.topLeft() + (from - to);
+    const std::size_t bytesPerPixel = 4;
+    for (int row = 0; row < target.height(); ++row)
+        std::memcpy(panel_.scanLine(target.top() + row) +
+                        static_cast<std::size_t>(target.left()) * bytesPerPixel,
+                    skin_->constScanLine(sourceTopLeft.y() + row) +
+                        static_cast<std::size_t>(sourceTopLeft.x()) * bytesPerPixel,
+                    static_cast<std::size_t>(target.width()) * bytesPerPixel);
+    dirty_ += target;
 }
 
 void PanelDisplay::digit(QPoint from, QPoint to)
@@ -134,11 +211,14 @@ void PanelDisplay::digit(QPoint from, QPoint to)
 void PanelDisplay::drawStatusGroup(bool effects, const StatusValues& s)
 {
     if (!effects) {
-        painter_->setFont(listFont_);
-        painter_->setPen(kUnavailableText);
+        // The three boxes overlap, so they are remembered as one.
+        if (showsAlready({QRect(0, 80, 130, 40), QStringLiteral("N/A"), kUnavailableText, TextFont::list}))
+            return;
+        painter().setFont(listFont_);
+        painter().setPen(kUnavailableText);
         for (int y : {80, 90, 100}) {
             const QRect box(0, y, 130, 20); // right edge at x 130, top at y
-            painter_->drawText(box, Qt::AlignRight | Qt::AlignTop, QStringLiteral("N/A"));
+            painter().drawText(box, Qt::AlignRight | Qt::AlignTop, QStringLiteral("N/A"));
             dirty_ += box;
         }
         return;
@@ -204,13 +284,16 @@ void PanelDisplay::drawTitle(std::span<const PlaylistEntry> entries, int current
     if (current < 0 || static_cast<std::size_t>(current) >= entries.size())
         return;
     const std::string_view name = FileNamePart(entries[static_cast<std::size_t>(current)].path);
-    painter_->setFont(titleFont_);
-    painter_->setPen(kTitleText);
-    painter_->save();
-    painter_->setClipRect(kTitleArea);
-    painter_->drawText(kTitleArea.adjusted(0, 0, 200, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                       QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-    painter_->restore();
+    const QString title = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    if (showsAlready({kTitleArea, title, kTitleText, TextFont::title}))
+        return;
+    painter().setFont(titleFont_);
+    painter().setPen(kTitleText);
+    painter().save();
+    painter().setClipRect(kTitleArea);
+    painter().drawText(kTitleArea.adjusted(0, 0, 200, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                       title);
+    painter().restore();
     dirty_ += kTitleArea;
 }
 
@@ -264,7 +347,6 @@ void PanelDisplay::drawList(const ListValues& list)
     const int rows = top < count && top >= 0 ? std::min(count - top, kListRows) : 0;
     if (!lengthFont_)
         lengthFont_ = lengthFont();
-    painter_->setFont(listFont_);
     if (top != remembered_.top)
         restore(kListArea);
     remembered_.top = top;
@@ -274,28 +356,32 @@ void PanelDisplay::drawList(const ListValues& list)
         const PlaylistEntry& e = list.entries[static_cast<std::size_t>(index)];
         const int y = kListArea.top() + kListRowHeight * i;
         const bool selected = index == list.selected;
-        painter_->setPen(index == list.current ? kCurrentRow : kListText);
+        const QColor pen = index == list.current ? kCurrentRow : kListText;
         const std::string_view name = FileNamePart(e.path);
         struct Cell {
             QRect box;
             QString text;
             const QFont& font;
+            TextFont fontKind;
         };
         const Cell cells[2] = {
             {listNameColumn(i), QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
-             listFont_},
-            {listLengthColumn(i), lengthText(e), *lengthFont_},
+             listFont_, TextFont::list},
+            {listLengthColumn(i), lengthText(e), *lengthFont_, TextFont::length},
         };
         for (const Cell& cell : cells) {
-            painter_->save();
-            painter_->setClipRect(cell.box);
+            if (showsAlready({cell.box, cell.text, pen, cell.fontKind, selected}))
+                continue;
+            painter().save();
+            painter().setClipRect(cell.box);
             if (selected)
-                painter_->fillRect(cell.box, Qt::white); // the selection's opaque background
-            painter_->setFont(cell.font);
+                painter().fillRect(cell.box, Qt::white); // the selection's opaque background
+            painter().setFont(cell.font);
+            painter().setPen(pen);
             // Both texts stand on the name's baseline, whatever their sizes.
             const QPoint baseline(cell.box.left(), y + QFontMetrics(listFont_).ascent());
-            painter_->drawText(baseline, cell.text);
-            painter_->restore();
+            painter().drawText(baseline, cell.text);
+            painter().restore();
             dirty_ += cell.box;
         }
     }
@@ -306,21 +392,28 @@ void PanelDisplay::drawRecorder(const RecorderValues& r)
     const long long minutes = r.positionMs / 60000;
     const long long seconds = (r.positionMs / 1000) % 60;
     if (r.formatShown) {
-        painter_->setFont(listFont_);
-        painter_->setPen(kRecorderText);
+        painter().setFont(listFont_);
+        painter().setPen(kRecorderText);
         if (r.channels != remembered_.channels || r.bits != remembered_.bits || r.rate != remembered_.rate)
             restore(kRecorderFormatArea);
         remembered_.channels = r.channels;
         remembered_.bits = r.bits;
         remembered_.rate = r.rate;
-        const auto text = [&](int x, const QString& s) {
-            const QRect box(x, 210, 80, 14);
-            painter_->drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
-            dirty_ += box;
-        };
-        text(220, r.channels == 2 ? QStringLiteral("S") : QStringLiteral("M"));
-        text(245, r.bits == 16 ? QStringLiteral("16") : QStringLiteral(" 8"));
-        text(265, QStringLiteral("%1K").arg(r.rate / 1000));
+        const QString texts[3] = {r.channels == 2 ? QStringLiteral("S") : QStringLiteral("M"),
+                                  r.bits == 16 ? QStringLiteral("16") : QStringLiteral(" 8"),
+                                  QStringLiteral("%1K").arg(r.rate / 1000)};
+        const int lefts[3] = {220, 245, 265};
+        const auto box = [](int left) { return QRect(left, 210, 80, 14); };
+        // The three boxes overlap, so they are remembered as one.
+        const QRect all = box(lefts[0]).united(box(lefts[2]));
+        if (!showsAlready(
+                {all, texts[0] + u'|' + texts[1] + u'|' + texts[2], kRecorderText, TextFont::list})) {
+            for (int i = 0; i < 3; ++i) {
+                painter().drawText(box(lefts[i]), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                                   texts[i]);
+                dirty_ += box(lefts[i]);
+            }
+        }
     }
     const auto digits =
         digitsOf(static_cast<int>(std::min<long long>(minutes, 99)), static_cast<int>(seconds));

@@ -2,7 +2,8 @@
 // The panel as the user sees it, kept as an image that the window shows.
 //
 // Qt only draws on a window inside its paint event, so the display draws into this image instead
-// and collects the rectangles it touched; the view then repaints just those. Each element follows
+// and collects the rectangles it touched; the view then repaints those parts of them whose pixels
+// changed (most of a tick redraws what is already there). Each element follows
 // the same rule: its area is restored from the skin only when the value shown has changed since
 // the previous tick (the remembered values below), then the element is drawn. Text is drawn
 // without antialiasing, so drawing the same text again over itself leaves the same pixels.
@@ -14,8 +15,10 @@
 #include <QImage>
 #include <QRegion>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "playlist_entry.h"
 
@@ -54,6 +57,9 @@ struct ListValues {
 class PanelDisplay {
 public:
     PanelDisplay();
+    ~PanelDisplay();
+    PanelDisplay(const PanelDisplay&) = delete;
+    PanelDisplay& operator=(const PanelDisplay&) = delete;
 
     // Colours of the texts.
     static constexpr QColor kListText{0, 255, 100};
@@ -63,7 +69,7 @@ public:
     static constexpr QColor kUnavailableText{120, 120, 120};
 
     const QImage& panel() const { return panel_; }
-    // The rectangles drawn since the last call.
+    // The parts of the rectangles drawn since the last call whose pixels changed.
     QRegion takeDirty();
 
     // The whole static panel from the skin (what a paint request shows).
@@ -101,14 +107,35 @@ public:
     static QString lengthText(const PlaylistEntry& entry);
 
 private:
+    enum class TextFont { list, title, length };
+    // A text drawn into a box (clipped to it), and how.
+    struct ShownText {
+        QRect box;
+        QString text;
+        QColor colour;
+        TextFont font;
+        bool filled = false; // on the selection's opaque background
+        bool operator==(const ShownText&) const = default;
+    };
+    // Whether the box already shows this text: drawn there, and nothing copied over it since.
+    // Text is drawn without antialiasing, so drawing it again would change no pixel; laying it
+    // out each tick is most of a tick's cost with a list shown. When not, it is remembered as
+    // shown, for the caller draws it. Boxes of different texts never overlap: a text drawn over
+    // another would otherwise have to be drawn again in the same order.
+    bool showsAlready(const ShownText& text);
+    void forgetTextsUnder(const QRect& area);
+
+    QPainter& painter();
     void restore(const QRect& area);
     void copy(const QPoint& from, const QSize& size, const QPoint& to);
     void digit(QPoint from, QPoint to);
 
     QImage panel_;
+    // What the window was last asked to show: the panel as of the previous takeDirty().
+    QImage shown_;
     QRegion dirty_;
     const QImage* skin_ = nullptr;
-    QPainter* painter_ = nullptr;
+    std::unique_ptr<QPainter> painter_; // during a pass, once something needs it
     QFont listFont_;
     QFont titleFont_;
     // Sizing it loads the system's font list, which a start with an empty list need not wait
@@ -129,6 +156,7 @@ private:
         int bits = 0;
         int rate = 0;
     } remembered_;
+    std::vector<ShownText> textsShown_;
     int thumbFrame_ = 0;
     int dragThumbFrame_ = 0;
     int logoPhase_ = 0;

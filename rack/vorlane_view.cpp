@@ -216,7 +216,9 @@ void CVorlaneView::OnTick()
     display_.drawList({p.entries(), p.top(), p.current(), p.selected(), s.m_nDragTarget == kDragScroll});
     display_.drawRecorder(RecorderDisplay());
     display_.end();
-    repaintDirty();
+    // Painted now rather than posted: an idle player's loop then wakes once per tick, not twice.
+    if (const QRegion dirty = display_.takeDirty(); !dirty.isEmpty())
+        repaint(dirty);
     // The place in the entry and the effects read from the mixer move without the model.
     announcePanelChanges(*this);
 

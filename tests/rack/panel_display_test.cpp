@@ -30,7 +30,10 @@ bool same(const QImage& panel, QRect area, const QImage& skin, QPoint from)
     return panel.copy(area) == skin.copy(QRect(from, area.size()));
 }
 
-bool untouched(const QImage& panel, QRect area, const QImage& skin) { return same(panel, area, skin, area.topLeft()); }
+bool untouched(const QImage& panel, QRect area, const QImage& skin)
+{
+    return same(panel, area, skin, area.topLeft());
+}
 
 struct Display : ::testing::Test {
     QImage skin = noiseSkin();
@@ -54,7 +57,8 @@ TEST_F(Display, PlayingTimeShowsFourDigits)
     pass([&] { display.drawPlayingTime(3, 5); });
     const int digits[4] = {0, 3, 0, 5};
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(same(panel(), QRect(layout::kTimeDigits[i], layout::kDigitSize), skin, layout::displayDigit(digits[i])))
+        EXPECT_TRUE(same(panel(), QRect(layout::kTimeDigits[i], layout::kDigitSize), skin,
+                         layout::displayDigit(digits[i])))
             << "digit " << i;
 }
 
@@ -95,17 +99,20 @@ TEST_F(Display, StatusGroupShowsMarksLabelsAndNames)
     pass([&] { display.drawStatusGroup(true, status); });
     EXPECT_TRUE(same(panel(), QRect(layout::kVoiceAt, layout::kVoiceMarkSize), skin, layout::kVoiceOnMark));
     EXPECT_TRUE(same(panel(), QRect(layout::kKeyLabelAt, layout::kKeyLabelSize), skin, layout::keyLabel(2)));
-    EXPECT_TRUE(same(panel(), QRect(layout::kPresetAt, layout::kPresetNameSize), skin, layout::presetName(7)));
+    EXPECT_TRUE(
+        same(panel(), QRect(layout::kPresetAt, layout::kPresetNameSize), skin, layout::presetName(7)));
 
     status.eaxEnabled = false;
     pass([&] { display.drawStatusGroup(true, status); });
-    EXPECT_TRUE(same(panel(), QRect(layout::kPresetAt, layout::kPresetNameSize), skin, layout::kNoPresetName));
+    EXPECT_TRUE(
+        same(panel(), QRect(layout::kPresetAt, layout::kPresetNameSize), skin, layout::kNoPresetName));
 
     // The mixer road names the mode; a value outside the four modes names nothing.
     status.driver = false;
     status.environment = 2;
     pass([&] { display.drawStatusGroup(true, status); });
-    EXPECT_TRUE(same(panel(), QRect(layout::kMixerModeAt, layout::kMixerModeSize), skin, layout::mixerModeName(2)));
+    EXPECT_TRUE(
+        same(panel(), QRect(layout::kMixerModeAt, layout::kMixerModeSize), skin, layout::mixerModeName(2)));
     status.environment = -1;
     pass([&] { display.drawStatusGroup(true, status); });
     EXPECT_TRUE(untouched(panel(), layout::kEnvironmentArea, skin));
@@ -247,4 +254,40 @@ TEST_F(Display, RedrawingLeavesTheSamePixels)
     tick();
     tick();
     EXPECT_EQ(panel(), first);
+}
+
+TEST_F(Display, OnlyPixelsThatChangedAreHandedOnForRepainting)
+{
+    display.takeDirty(); // the static panel
+    const QRect firstDigit(layout::kTimeDigits[0], layout::kDigitSize);
+    const QRect lastDigit(layout::kTimeDigits[3], layout::kDigitSize);
+
+    pass([&] { display.drawPlayingTime(3, 5); });
+    EXPECT_TRUE(display.takeDirty().contains(lastDigit));
+    EXPECT_TRUE(display.takeDirty().isEmpty()) << "taken";
+
+    pass([&] { display.drawPlayingTime(3, 5); });
+    EXPECT_TRUE(display.takeDirty().isEmpty()) << "the same time drawn again changes nothing";
+
+    pass([&] { display.drawPlayingTime(3, 6); });
+    const QRegion changed = display.takeDirty();
+    EXPECT_TRUE(changed.contains(lastDigit));
+    EXPECT_FALSE(changed.intersects(firstDigit));
+}
+
+TEST_F(Display, TextIsDrawnAgainOnceSomethingCoversIt)
+{
+    const std::vector<PlaylistEntry> entries = {{"/a.wav", 10}, {"/b.wav", 20}};
+    const QRect firstRow = layout::listNameColumn(0);
+    pass([&] { display.drawList({entries, 0, 1, -1, false}); });
+    const QImage shown = panel().copy(layout::kListArea);
+
+    display.clearListArea(skin);
+    ASSERT_TRUE(untouched(panel(), layout::kListArea, skin));
+    pass([&] { display.drawList({entries, 0, 1, -1, false}); });
+    EXPECT_EQ(panel().copy(layout::kListArea), shown) << "the rows come back after the area was cleared";
+
+    // Selecting a row is drawn over what is there, without clearing first.
+    pass([&] { display.drawList({entries, 0, 1, 0, false}); });
+    EXPECT_TRUE(panel().copy(firstRow).pixelColor(0, 0) == Qt::white) << "the selection's background";
 }
