@@ -87,7 +87,6 @@ PanelDisplay::PanelDisplay()
     : panel_(kPanelWidth, kPanelHeight, QImage::Format_RGB32), listFont_(listFont()), titleFont_(titleFont())
 {
     panel_.fill(Qt::black);
-    shown_ = panel_.copy();
 }
 
 PanelDisplay::~PanelDisplay() = default;
@@ -97,6 +96,12 @@ QRegion PanelDisplay::takeDirty()
     // Most elements are drawn again on every tick with what they already show. A repaint costs a
     // round trip to the window system and a copy of the area, so only the rows whose pixels
     // differ from what the window was last given are handed on.
+    if (shown_.isNull() || (QRegion(panel_.rect()) - dirty_).isEmpty()) {
+        // All of it (the first paint, a new skin): shared, not copied, until the next drawing
+        // on the panel makes it a copy of its own, which keeps this cost off the player's start.
+        shown_ = panel_;
+        return std::exchange(dirty_, QRegion());
+    }
     QRegion changed;
     const std::size_t bytesPerPixel = 4;
     for (const QRect& touched : std::exchange(dirty_, QRegion())) {

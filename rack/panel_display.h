@@ -131,7 +131,8 @@ private:
     void digit(QPoint from, QPoint to);
 
     QImage panel_;
-    // What the window was last asked to show: the panel as of the previous takeDirty().
+    // What the window was last asked to show: the panel as of the previous takeDirty() (null
+    // before the first).
     QImage shown_;
     QRegion dirty_;
     const QImage* skin_ = nullptr;

@@ -263,7 +263,7 @@ TEST_F(Display, OnlyPixelsThatChangedAreHandedOnForRepainting)
     const QRect lastDigit(layout::kTimeDigits[3], layout::kDigitSize);
 
     pass([&] { display.drawPlayingTime(3, 5); });
-    EXPECT_TRUE(display.takeDirty().contains(lastDigit));
+    EXPECT_TRUE((QRegion(lastDigit) - display.takeDirty()).isEmpty());
     EXPECT_TRUE(display.takeDirty().isEmpty()) << "taken";
 
     pass([&] { display.drawPlayingTime(3, 5); });
@@ -271,7 +271,7 @@ TEST_F(Display, OnlyPixelsThatChangedAreHandedOnForRepainting)
 
     pass([&] { display.drawPlayingTime(3, 6); });
     const QRegion changed = display.takeDirty();
-    EXPECT_TRUE(changed.contains(lastDigit));
+    EXPECT_TRUE((QRegion(lastDigit) - changed).isEmpty());
     EXPECT_FALSE(changed.intersects(firstDigit));
 }
 
