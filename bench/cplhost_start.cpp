@@ -1,9 +1,14 @@
-// bench-cplhost-start: cold start of the control panel, offscreen. Times
+// bench-cplhost-start: cold start of the control panel. Times
 // `cplhost --close-when-painted zelmora.cpl` from the fork to the end of the first complete paint
 // of the sheet (load the applet, start-up against the simulated driver, sheet shown and its first
 // page painted), as the host reports it on the monotonic clock, against a bare Qt dialog program
-// timed the same way in the same run. Closing and unloading afterwards are not counted. Also
-// reports the peak resident size of the process with the sheet open.
+// timed the same way in the same run, the two alternating. Closing and unloading afterwards are
+// not counted.
+//
+// The headline runs both on a display server, as a user meets them: a private virtual X server.
+// Beside it the same on Qt's offscreen platform, which leaves out what talking to a display costs
+// both programs alike and so shows the sheet's own share more sharply. Also reports the peak
+// resident size of the process with the sheet open.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +27,7 @@
 #include <vector>
 
 #include "painted_run.h"
+#include "virtual_display.h"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +41,6 @@ int main(int argc, char** argv)
     const fs::path base = ::mkdtemp(pattern);
     ::setenv("OSTREL_ROOT", (base / "root").c_str(), 1);
     ::setenv("OSTREL_RUNTIME_DIR", (base / "run").c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     fs::create_directories(base / "root");
     // Qt wants a private runtime directory of its own; without one it warns on every start.
     fs::create_directories(base / "xdg");
@@ -55,38 +60,67 @@ int main(int argc, char** argv)
     const std::vector<std::string> host = {(bin / "cplhost").string(), "--close-when-painted",
                                            applet.string()};
     const std::vector<std::string> bare = {(bin / "bench-bare-dialog").string()};
-    // One of each first, so both find the libraries in the page cache.
-    bench::runToPaint(host);
-    bench::runToPaint(bare);
-    std::vector<double> hostMs, bareMs;
-    long hostPeak = 0, barePeak = 0;
-    int failures = 0;
-    for (int i = 0; i < runs; ++i) {
-        const bench::PaintedRun h = bench::runToPaint(host);
-        const bench::PaintedRun b = bench::runToPaint(bare);
-        failures += (h.status != 0 || !h.painted) + (b.status != 0 || !b.painted);
-        hostMs.push_back(h.ms);
-        bareMs.push_back(b.ms);
-        hostPeak = std::max(hostPeak, h.peakKib);
-        barePeak = std::max(barePeak, b.peakKib);
+    struct Figures {
+        double hostMs = 0, bareMs = 0;
+        long hostPeak = 0, barePeak = 0;
+        int failures = 0;
+    };
+    const auto measure = [&] {
+        // One of each first, so both find the libraries in the page cache.
+        bench::runToPaint(host);
+        bench::runToPaint(bare);
+        std::vector<double> hostMs, bareMs;
+        Figures f;
+        for (int i = 0; i < runs; ++i) {
+            const bench::PaintedRun h = bench::runToPaint(host);
+            const bench::PaintedRun b = bench::runToPaint(bare);
+            f.failures += (h.status != 0 || !h.painted) + (b.status != 0 || !b.painted);
+            hostMs.push_back(h.ms);
+            bareMs.push_back(b.ms);
+            f.hostPeak = std::max(f.hostPeak, h.peakKib);
+            f.barePeak = std::max(f.barePeak, b.peakKib);
+        }
+        f.hostMs = bench::median(hostMs);
+        f.bareMs = bench::median(bareMs);
+        return f;
+    };
+
+    Figures onDisplay, offscreen;
+    bool displayStarted = false;
+    {
+        const bench::VirtualDisplay display;
+        if ((displayStarted = display.running())) {
+            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+            ::setenv("DISPLAY", display.name().c_str(), 1);
+            onDisplay = measure();
+        }
     }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::unsetenv("DISPLAY");
+    offscreen = measure();
 
     std::ifstream pidFile(base / "run" / "nubrexd.pid");
     if (pid_t pid = 0; pidFile >> pid && pid > 0)
         ::kill(pid, SIGTERM);
     std::error_code ignored;
     fs::remove_all(base, ignored);
-    if (failures) {
+    if (!displayStarted) {
+        std::fprintf(stderr, "bench-cplhost-start: Xvfb did not start (is it installed? scripts/setup)\n");
+        return 1;
+    }
+    if (const int failures = onDisplay.failures + offscreen.failures) {
         std::fprintf(stderr, "bench-cplhost-start: %d runs failed\n", failures);
         return 1;
     }
 
-    const double h = bench::median(hostMs), b = bench::median(bareMs);
-    std::printf("runs %d (median of each)\n", runs);
-    std::printf("figure cplhost-start %.1f ms\n", h);
-    std::printf("figure bare-dialog-start %.1f ms\n", b);
-    std::printf("figure cplhost-start-ratio %.2f ratio\n", b > 0 ? h / b : 0.0);
-    std::printf("figure cplhost-sheet-peak-rss %ld KiB\n", hostPeak);
-    std::printf("figure bare-dialog-peak-rss %ld KiB\n", barePeak);
+    const auto ratio = [](const Figures& f) { return f.bareMs > 0 ? f.hostMs / f.bareMs : 0.0; };
+    std::printf("runs %d of each on each platform (median of each)\n", runs);
+    std::printf("offscreen: cplhost %.1f ms, bare dialog %.1f ms\n", offscreen.hostMs, offscreen.bareMs);
+    std::printf("figure cplhost-start %.1f ms\n", onDisplay.hostMs);
+    std::printf("figure bare-dialog-start %.1f ms\n", onDisplay.bareMs);
+    std::printf("figure cplhost-start-ratio %.2f ratio\n", ratio(onDisplay));
+    std::printf("figure cplhost-start-offscreen-ratio %.2f ratio\n", ratio(offscreen));
+    std::printf("figure cplhost-sheet-peak-rss %ld KiB\n", onDisplay.hostPeak);
+    std::printf("figure bare-dialog-peak-rss %ld KiB\n", onDisplay.barePeak);
     return 0;
 }

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "daemon_process.h"
+#include "virtual_display.h"
 
 namespace {
 
@@ -165,36 +166,6 @@ void stop(pid_t pid)
     }
 }
 
-// A virtual X server on a display it picks itself; the display number, or nullopt.
-std::optional<int> startXvfb(pid_t& pid)
-{
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return std::nullopt;
-    pid = ::fork();
-    if (pid == 0) {
-        ::fcntl(out[1], F_SETFD, 0); // the one descriptor the server keeps
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, STDERR_FILENO);
-        const std::string fd = std::to_string(out[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    std::string text;
-    for (char c = 0; c != '\n';) {
-        pollfd p{out[0], POLLIN, 0};
-        if (::poll(&p, 1, kStartTimeoutMs) != 1 || ::read(out[0], &c, 1) != 1)
-            break;
-        text += c;
-    }
-    ::close(out[0]);
-    if (text.empty() || text.back() != '\n')
-        return std::nullopt;
-    return std::atoi(text.c_str());
-}
-
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env)
 {
     const pid_t pid = ::fork();
@@ -295,16 +266,15 @@ int main(int argc, char** argv)
     int result = 1;
     {
         bench::DaemonProcess daemon;
-        pid_t xvfb = -1;
-        std::optional<int> display;
+        std::optional<bench::VirtualDisplay> display;
         if (!daemon.start(fs::path(OSTREL_SOURCE_DIR) / "sim" / "machines" / "default.json", base)) {
             std::fprintf(stderr, "bench-rack-idle: nubrexd did not start\n");
-        } else if (!(display = startXvfb(xvfb))) {
+        } else if (display.emplace(); !display->running()) {
             std::fprintf(stderr, "bench-rack-idle: Xvfb did not start (is it installed? scripts/setup)\n");
         } else {
             const fs::path bin = bench::programDir();
             const std::vector<std::pair<std::string, std::string>> env = {
-                {"DISPLAY", ":" + std::to_string(*display)},
+                {"DISPLAY", display->name()},
                 {"QT_QPA_PLATFORM", "xcb"},
                 {"OSTREL_ROOT", (base / "root").string()},
                 {"OSTREL_RUNTIME_DIR", daemon.runtimeDir().string()},
@@ -317,9 +287,11 @@ int main(int argc, char** argv)
             control(controlSocket, R"({"op":"clear-log"})");
 
             const double w0 = monotonicSeconds();
-            const Sample t0 = sample(tumbel), b0 = sample(bare), d0 = sample(daemon.pid()), x0 = sample(xvfb);
+            const Sample t0 = sample(tumbel), b0 = sample(bare), d0 = sample(daemon.pid()),
+                         x0 = sample(display->pid());
             sleepSeconds(seconds);
-            const Sample t1 = sample(tumbel), b1 = sample(bare), d1 = sample(daemon.pid()), x1 = sample(xvfb);
+            const Sample t1 = sample(tumbel), b1 = sample(bare), d1 = sample(daemon.pid()),
+                         x1 = sample(display->pid());
             const double wall = monotonicSeconds() - w0;
             const long tumbelHwm = vmHwmKib(tumbel), bareHwm = vmHwmKib(bare);
             const std::size_t requests = countOf(control(controlSocket, R"({"op":"log"})"), "\"dir\"");
@@ -341,7 +313,8 @@ int main(int argc, char** argv)
             const auto precise = [&](const Sample& a, const Sample& b) {
                 return static_cast<double>(b.ns - a.ns) / 1e9 / wall * 100;
             };
-            std::printf("window %.1f s after %.1f s settling, display :%d\n", wall, settle, *display);
+            std::printf("window %.1f s after %.1f s settling, display %s\n", wall, settle,
+                        display->name().c_str());
             std::printf("tumbel:      %lld clock ticks (%.3f %%), run time %.3f %%, VmHWM %ld KiB\n",
                         t1.ticks - t0.ticks, percent(t0, t1), precise(t0, t1), tumbelHwm);
             printThreads(t0.threads, t1.threads, wall);
@@ -383,8 +356,6 @@ int main(int argc, char** argv)
             else
                 result = 0;
         }
-        if (xvfb > 0)
-            stop(xvfb);
     }
     std::error_code ignored;
     fs::remove_all(base, ignored);

@@ -3,8 +3,12 @@
 // player reports it on the monotonic clock, with a remembered list of 10,000 entries (each a
 // tiny wave file of its own) against the same start with no list; and the empty start against
 // a bare frameless Qt window of the player's size timed the same way (bench-bare-window
-// --close-when-painted). Runs of the three alternate. Offscreen, on the GStreamer backend (into a
+// --close-when-painted). Runs of the three alternate. On the GStreamer backend (into a
 // fake sink), without a session bus.
+//
+// The headline runs on a display server, as a user meets the player: a private virtual X server.
+// Beside it the same on Qt's offscreen platform, which leaves out what talking to a display costs
+// every program alike.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "painted_run.h"
+#include "virtual_display.h"
 
 namespace fs = std::filesystem;
 
@@ -88,7 +93,6 @@ int main(int argc, char** argv)
     fs::permissions(base / "xdg", fs::perms::owner_all, fs::perm_options::replace);
     ::setenv("OSTREL_RUNTIME_DIR", (base / "run").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (base / "xdg").c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("OSTREL_MEDIA", "gstreamer", 1);
     ::setenv("OSTREL_AUDIO_SINK", "fakesink", 1);
     // No session bus: no desktop control, no second player to hand anything to.
@@ -105,34 +109,68 @@ int main(int argc, char** argv)
     }
     std::ofstream(listRoot / "tumbel-list.pla", std::ios::binary) << list;
 
-    // One of each first, so both find the libraries and the files in the page cache.
-    runOnce(tumbel, emptyRoot);
-    runOnce(tumbel, listRoot);
-    runOnce(bare, emptyRoot);
-    std::vector<double> emptyMs, listMs, bareMs;
-    int failures = 0;
-    for (int i = 0; i < runs; ++i) {
-        const bench::PaintedRun e = runOnce(tumbel, emptyRoot);
-        const bench::PaintedRun l = runOnce(tumbel, listRoot);
-        const bench::PaintedRun b = runOnce(bare, emptyRoot);
-        failures +=
-            (e.status != 0 || !e.painted) + (l.status != 0 || !l.painted) + (b.status != 0 || !b.painted);
-        emptyMs.push_back(e.ms);
-        listMs.push_back(l.ms);
-        bareMs.push_back(b.ms);
+    struct Figures {
+        double emptyMs = 0, listMs = 0, bareMs = 0;
+        int failures = 0;
+    };
+    const auto measure = [&] {
+        // One of each first, so all find the libraries and the files in the page cache.
+        runOnce(tumbel, emptyRoot);
+        runOnce(tumbel, listRoot);
+        runOnce(bare, emptyRoot);
+        std::vector<double> emptyMs, listMs, bareMs;
+        Figures f;
+        for (int i = 0; i < runs; ++i) {
+            const bench::PaintedRun e = runOnce(tumbel, emptyRoot);
+            const bench::PaintedRun l = runOnce(tumbel, listRoot);
+            const bench::PaintedRun b = runOnce(bare, emptyRoot);
+            f.failures +=
+                (e.status != 0 || !e.painted) + (l.status != 0 || !l.painted) + (b.status != 0 || !b.painted);
+            emptyMs.push_back(e.ms);
+            listMs.push_back(l.ms);
+            bareMs.push_back(b.ms);
+        }
+        f.emptyMs = bench::median(emptyMs);
+        f.listMs = bench::median(listMs);
+        f.bareMs = bench::median(bareMs);
+        return f;
+    };
+
+    Figures onDisplay, offscreen;
+    bool displayStarted = false;
+    {
+        const bench::VirtualDisplay display;
+        if ((displayStarted = display.running())) {
+            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+            ::setenv("DISPLAY", display.name().c_str(), 1);
+            onDisplay = measure();
+        }
     }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::unsetenv("DISPLAY");
+    offscreen = measure();
+
     std::error_code ignored;
     fs::remove_all(base, ignored);
-    if (failures) {
+    if (!displayStarted) {
+        std::fprintf(stderr, "bench-rack-start-list: Xvfb did not start (is it installed? scripts/setup)\n");
+        return 1;
+    }
+    if (const int failures = onDisplay.failures + offscreen.failures) {
         std::fprintf(stderr, "bench-rack-start-list: %d runs failed\n", failures);
         return 1;
     }
-    const double l = bench::median(listMs), e = bench::median(emptyMs), b = bench::median(bareMs);
-    std::printf("runs %d (median of each), %d entries\n", runs, kEntries);
-    std::printf("figure rack-start-bare-window %.1f ms\n", b);
-    std::printf("figure rack-start-empty %.1f ms\n", e);
-    std::printf("figure rack-start-ratio %.2f ratio\n", b > 0 ? e / b : 0.0);
-    std::printf("figure rack-start-list %.1f ms\n", l);
-    std::printf("figure rack-start-list-ratio %.2f ratio\n", e > 0 ? l / e : 0.0);
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("runs %d of each on each platform (median of each), %d entries\n", runs, kEntries);
+    std::printf("offscreen: bare window %.1f ms, empty %.1f ms, list %.1f ms\n", offscreen.bareMs,
+                offscreen.emptyMs, offscreen.listMs);
+    std::printf("figure rack-start-bare-window %.1f ms\n", onDisplay.bareMs);
+    std::printf("figure rack-start-empty %.1f ms\n", onDisplay.emptyMs);
+    std::printf("figure rack-start-ratio %.2f ratio\n", ratio(onDisplay.emptyMs, onDisplay.bareMs));
+    std::printf("figure rack-start-list %.1f ms\n", onDisplay.listMs);
+    std::printf("figure rack-start-list-ratio %.2f ratio\n", ratio(onDisplay.listMs, onDisplay.emptyMs));
+    std::printf("figure rack-start-offscreen-ratio %.2f ratio\n", ratio(offscreen.emptyMs, offscreen.bareMs));
+    std::printf("figure rack-start-list-offscreen-ratio %.2f ratio\n",
+                ratio(offscreen.listMs, offscreen.emptyMs));
     return 0;
 }
