@@ -46,6 +46,9 @@ int main(int argc, char** argv)
     fs::create_directories(base / "xdg");
     fs::permissions(base / "xdg", fs::perms::owner_all, fs::perm_options::replace);
     ::setenv("XDG_RUNTIME_DIR", (base / "xdg").c_str(), 1);
+    // No session bus, as for the player's start bench: without this Qt's accessibility bridge
+    // tries to launch one on every start of either program, a cost no desktop session has.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
 
     const bench::PaintedRun driver =
         bench::runToPaint({(bin / "nubrexd").string(), "--machine",
