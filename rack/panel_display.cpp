@@ -96,15 +96,19 @@ QRegion PanelDisplay::takeDirty()
     // Most elements are drawn again on every tick with what they already show. A repaint costs a
     // round trip to the window system and a copy of the area, so only the rows whose pixels
     // differ from what the window was last given are handed on.
-    if (shown_.isNull() || (QRegion(panel_.rect()) - dirty_).isEmpty()) {
+    QRegion changed;
+    if (shown_.isNull() || std::exchange(wholePanelTouched_, false)) {
         // All of it (the first paint, a new skin): shared, not copied, until the next drawing
         // on the panel makes it a copy of its own, which keeps this cost off the player's start.
         shown_ = panel_;
-        return std::exchange(dirty_, QRegion());
+        for (const QRect& touched : touched_)
+            changed += touched;
+        touched_.clear();
+        return changed;
     }
-    QRegion changed;
     const std::size_t bytesPerPixel = 4;
-    for (const QRect& touched : std::exchange(dirty_, QRegion())) {
+    // Rectangles that overlap are compared twice; the second finds what the first copied.
+    for (const QRect& touched : touched_) {
         const QRect area = touched.intersected(panel_.rect());
         const auto rowDiffers = [&](int y) {
             const std::size_t offset = static_cast<std::size_t>(area.left()) * bytesPerPixel;
@@ -126,6 +130,7 @@ QRegion PanelDisplay::takeDirty()
                         static_cast<std::size_t>(rows.width()) * bytesPerPixel);
         changed += rows;
     }
+    touched_.clear(); // keeps its room: a tick allocates nothing for this
     return changed;
 }
 
@@ -133,7 +138,8 @@ void PanelDisplay::drawStatic(const QImage& skin)
 {
     QPainter p(&panel_);
     p.drawImage(QPoint(0, 0), skin, QRect(0, 0, kPanelWidth, kPanelHeight));
-    dirty_ += panel_.rect();
+    touched_.push_back(panel_.rect());
+    wholePanelTouched_ = true;
     textsShown_.clear();
 }
 
@@ -190,7 +196,7 @@ void PanelDisplay::copy(const QPoint& from, const QSize& size, const QPoint& to)
     forgetTextsUnder(QRect(to, size));
     if (skin_->format() != panel_.format()) {
         painter().drawImage(to, *skin_, QRect(from, size));
-        dirty_ += QRect(to, size);
+        touched_.push_back(QRect(to, size));
         return;
     }
     const QRect source = QRect(from, size).intersected(skin_->rect());
@@ -205,7 +211,7 @@ void PanelDisplay::copy(const QPoint& from, const QSize& size, const QPoint& to)
                     skin_->constScanLine(sourceTopLeft.y() + row) +
                         static_cast<std::size_t>(sourceTopLeft.x()) * bytesPerPixel,
                     static_cast<std::size_t>(target.width()) * bytesPerPixel);
-    dirty_ += target;
+    touched_.push_back(target);
 }
 
 void PanelDisplay::digit(QPoint from, QPoint to)
@@ -224,7 +230,7 @@ void PanelDisplay::drawStatusGroup(bool effects, const StatusValues& s)
         for (int y : {80, 90, 100}) {
             const QRect box(0, y, 130, 20); // right edge at x 130, top at y
             painter().drawText(box, Qt::AlignRight | Qt::AlignTop, QStringLiteral("N/A"));
-            dirty_ += box;
+            touched_.push_back(box);
         }
         return;
     }
@@ -299,7 +305,7 @@ void PanelDisplay::drawTitle(std::span<const PlaylistEntry> entries, int current
     painter().drawText(kTitleArea.adjusted(0, 0, 200, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                        title);
     painter().restore();
-    dirty_ += kTitleArea;
+    touched_.push_back(kTitleArea);
 }
 
 void PanelDisplay::drawKeySlider(int keyShift, bool dragged)
@@ -387,7 +393,7 @@ void PanelDisplay::drawList(const ListValues& list)
             const QPoint baseline(cell.box.left(), y + QFontMetrics(listFont_).ascent());
             painter().drawText(baseline, cell.text);
             painter().restore();
-            dirty_ += cell.box;
+            touched_.push_back(cell.box);
         }
     }
 }
@@ -416,7 +422,7 @@ void PanelDisplay::drawRecorder(const RecorderValues& r)
             for (int i = 0; i < 3; ++i) {
                 painter().drawText(box(lefts[i]), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                                    texts[i]);
-                dirty_ += box(lefts[i]);
+                touched_.push_back(box(lefts[i]));
             }
         }
     }

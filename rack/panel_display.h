@@ -134,7 +134,9 @@ private:
     // What the window was last asked to show: the panel as of the previous takeDirty() (null
     // before the first).
     QImage shown_;
-    QRegion dirty_;
+    // What was drawn on since the last takeDirty().
+    std::vector<QRect> touched_;
+    bool wholePanelTouched_ = false;
     const QImage* skin_ = nullptr;
     std::unique_ptr<QPainter> painter_; // during a pass, once something needs it
     QFont listFont_;
