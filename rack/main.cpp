@@ -57,25 +57,25 @@ void useOffscreenWhenHeadless()
 // The panel changes a few small pieces on every tick. With X shared-memory images Qt waits for
 // the server to finish reading the last image before it paints again, a round trip per tick;
 // sending so few pixels over the connection costs less (measured: about a sixth of an idle
-// player's CPU). The choice is made only for this process, unless the user made it: programs it
-// starts later keep the environment it was given.
+// player's CPU). Only for this process: programs it starts later get the environment it was
+// given.
 class XImagesOverTheConnection {
 public:
-    XImagesOverTheConnection() : chosen_(std::getenv(kVariable) != nullptr)
+    XImagesOverTheConnection() : alreadySet_(std::getenv(kVariable) != nullptr)
     {
-        if (!chosen_)
+        if (!alreadySet_)
             ::setenv(kVariable, "1", 1);
     }
     // Call once the application object (and its X connection) exists.
     void restoreEnvironment()
     {
-        if (!chosen_)
+        if (!alreadySet_)
             ::unsetenv(kVariable);
     }
 
 private:
     static constexpr const char* kVariable = "QT_XCB_NO_MITSHM";
-    bool chosen_;
+    bool alreadySet_;
 };
 
 constexpr const char* kUsage =
