@@ -88,29 +88,18 @@ int main(int argc, char** argv)
         return f;
     };
 
-    Figures onDisplay, offscreen;
-    bool displayStarted = false;
-    {
-        const bench::VirtualDisplay display;
-        if ((displayStarted = display.running())) {
-            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-            ::setenv("DISPLAY", display.name().c_str(), 1);
-            onDisplay = measure();
-        }
-    }
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::unsetenv("DISPLAY");
-    offscreen = measure();
+    const auto figures = bench::onDisplayThenOffscreen(measure);
 
     std::ifstream pidFile(base / "run" / "nubrexd.pid");
     if (pid_t pid = 0; pidFile >> pid && pid > 0)
         ::kill(pid, SIGTERM);
     std::error_code ignored;
     fs::remove_all(base, ignored);
-    if (!displayStarted) {
+    if (!figures) {
         std::fprintf(stderr, "bench-cplhost-start: Xvfb did not start (is it installed? scripts/setup)\n");
         return 1;
     }
+    const auto& [onDisplay, offscreen] = *figures;
     if (const int failures = onDisplay.failures + offscreen.failures) {
         std::fprintf(stderr, "bench-cplhost-start: %d runs failed\n", failures);
         return 1;

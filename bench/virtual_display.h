@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace bench {
 
@@ -65,5 +67,27 @@ private:
     pid_t pid_ = -1;
     int number_ = -1;
 };
+
+// Runs `measure` twice, as the start benches report it: first with Qt pointed at a fresh virtual X
+// server (the headline, as a user meets the program), then on the offscreen platform (beside it).
+// Both through this process's environment, which the programs measured inherit. Nothing when
+// the server does not start.
+template <typename Measure>
+auto onDisplayThenOffscreen(Measure measure)
+    -> std::optional<std::pair<decltype(measure()), decltype(measure())>>
+{
+    std::optional<decltype(measure())> onDisplay;
+    {
+        const VirtualDisplay display;
+        if (!display.running())
+            return std::nullopt;
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::setenv("DISPLAY", display.name().c_str(), 1);
+        onDisplay = measure();
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::unsetenv("DISPLAY");
+    return std::pair(std::move(*onDisplay), measure());
+}
 
 } // namespace bench
